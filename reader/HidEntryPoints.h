@@ -1,0 +1,23 @@
+#pragma once
+
+#include <hidapi/hidapi.h> // types and prototypes only; the library is loaded at run time
+
+namespace reader {
+
+// The hidapi functions the tool calls, looked up by name at run time. An entry that the
+// library does not export stays null and is never called: its call counts as a failure.
+struct HidFunctionTable {
+    decltype(&::hid_exit) hid_exit = nullptr;
+    decltype(&::hid_enumerate) hid_enumerate = nullptr;
+    decltype(&::hid_free_enumeration) hid_free_enumeration = nullptr;
+    decltype(&::hid_open_path) hid_open_path = nullptr;
+    decltype(&::hid_close) hid_close = nullptr;
+    decltype(&::hid_get_device_info) hid_get_device_info = nullptr;
+    decltype(&::hid_send_feature_report) hid_send_feature_report = nullptr;
+    decltype(&::hid_get_feature_report) hid_get_feature_report = nullptr;
+};
+
+// The process-wide table; filled by LoadHidLibrary, or by a test with an in-process fake.
+extern HidFunctionTable HidEntryPoints;
+
+} // namespace reader
