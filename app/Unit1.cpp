@@ -1,0 +1,187 @@
+#include "Unit1.h"
+
+#include "Fonts.h"
+#include "FormBuilder.h"
+#include "FormLayout.h"
+#include "SettingsBinding.h"
+
+#include "config/ConfigParameter.h"
+#include "config/Settings.h"
+#include "reader/HidLibrary.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+#include <thread>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The client area of the window at 96 dpi; the controls reach 681 x 697 of it.
+constexpr QSize ClientSize(687, 705);
+constexpr int ProgressStep = 3;
+
+// Builds every control inside a scroll area that fills the window, so that a window made
+// smaller than its contents scrolls instead of squeezing them.
+QWidget* buildClientArea(QWidget* window) {
+    window->setFont(app::windowFont());
+    auto* const scroll = new QScrollArea(window);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* const layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+
+    auto* const client = new QWidget;
+    client->setObjectName(app::WindowName + "Client");
+    client->setFixedSize(ClientSize);
+    const app::FormBuilder builder(client, app::formLayout());
+    scroll->setWidget(client);
+    return client;
+}
+
+template <typename Control> Control* control(QWidget* client, const char* name) {
+    auto* const found = client->findChild<Control*>(QString::fromLatin1(name));
+    if (!found)
+        throw std::logic_error(std::string("the window has no control ") + name);
+    return found;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* owner)
+    : QWidget(owner)
+    , Client(buildClientArea(this))
+    , PageControlTrack(control<QTabWidget>(Client, "PageControlTrack"))
+    , Memo1(control<QPlainTextEdit>(Client, "Memo1"))
+    , ProgressBar1(control<QProgressBar>(Client, "ProgressBar1"))
+    , ButtonDefault(control<QPushButton>(Client, "ButtonDefault"))
+    , ButtonDownload(control<QPushButton>(Client, "ButtonDownload"))
+    , ButtonLoad(control<QPushButton>(Client, "ButtonLoad"))
+    , ButtonStop(control<QPushButton>(Client, "ButtonStop"))
+    , Timer2(new QTimer(this)) {
+    Form1 = this;
+    setObjectName(app::WindowName);
+    setWindowTitle(QStringLiteral("Veltrane"));
+    setBackgroundRole(QPalette::Button);
+    resize(ClientSize);
+
+    connect(ButtonDefault, &QPushButton::clicked, this,
+            [this] { ButtonDefaultClick(ButtonDefault); });
+    connect(ButtonDownload, &QPushButton::clicked, this,
+            [this] { ButtonDownloadClick(ButtonDownload); });
+    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(ButtonLoad); });
+    connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(ButtonStop); });
+
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    Timer2->setInterval(1);
+    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
+    Timer2->start();
+
+    ButtonDefaultClick(this);
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::FormCreate(QObject*) {
+    reader::HidLibrary = reader::LoadHidLibrary(hidLibraryFile());
+    if (!reader::HidLibrary) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
+                        QStringLiteral("Couldn't find one or more HID entry points!"),
+                        QMessageBox::Ok);
+        box.exec();
+    }
+}
+
+void TForm1::FormClose(QObject*) {
+    reader::ReleaseHidLibrary();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    FormClose(this);
+    QWidget::closeEvent(event);
+}
+
+const char* TForm1::hidLibraryFile() const {
+    return reader::HidLibraryFile;
+}
+
+void TForm1::Timer2Timer(QObject*) {
+    // Before the window is shown this only makes the log the window's focus widget, which it
+    // becomes the moment the window is shown and activated.
+    Memo1->setFocus();
+    Timer2->stop();
+}
+
+void TForm1::ButtonStopClick(QObject*) {
+    Memo1->clear();
+    Memo1->setFocus();
+}
+
+void TForm1::ButtonSetBuffClick(QObject*) {
+    config::encodeSettings(app::readSettings(*Client), config::ConfigBuffer);
+}
+
+void TForm1::ButtonGetBuffClick(QObject*) {
+    app::showSettings(*Client, config::decodeSettings(config::ConfigBuffer));
+}
+
+void TForm1::ButtonDefaultClick(QObject* Sender) {
+    config::ConfigBuffer = config::DefaultConfig;
+    ButtonGetBuffClick(Sender);
+    appendLog("==> Reload Default ConfigParameter !");
+    appendLog("    OK!");
+    appendLog("");
+}
+
+void TForm1::ButtonDownloadClick(QObject* Sender) {
+    ButtonSetBuffClick(Sender);
+    transfer::ReaderBlockCommands reader;
+    transfer::downloadImage(config::ConfigBuffer, reader, *this);
+}
+
+void TForm1::ButtonLoadClick(QObject*) {
+    transfer::ReaderBlockCommands reader;
+    transfer::loadImage(config::ConfigBuffer, reader, *this);
+}
+
+void TForm1::appendLog(const std::string& line) {
+    Memo1->appendPlainText(QString::fromStdString(line));
+}
+
+void TForm1::showProgress() {
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    // The window processes no events during a transfer; paint the bar now.
+    ProgressBar1->repaint();
+}
+
+void TForm1::stepProgress() {
+    ProgressBar1->setValue(ProgressBar1->value() + ProgressStep);
+    ProgressBar1->repaint();
+}
+
+void TForm1::hideProgress() {
+    ProgressBar1->setValue(0);
+    ProgressBar1->hide();
+}
+
+void TForm1::pause(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+void TForm1::imageLoaded() {
+    ButtonGetBuffClick(this);
+}
