@@ -64,9 +64,16 @@ QWidget* FormBuilder::create(const ControlSpec& spec) {
     case ControlKind::CheckBox:
         widget = new QCheckBox(spec.caption, parent);
         break;
-    case ControlKind::RadioButton:
-        widget = new QRadioButton(spec.caption, parent);
+    case ControlKind::RadioButton: {
+        // The checked button of a pair is the pair's one tab stop; a click still reaches both.
+        auto* const radio = new QRadioButton(spec.caption, parent);
+        radio->setFocusPolicy(Qt::ClickFocus);
+        QObject::connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
+            radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+        widget = radio;
         break;
+    }
     case ControlKind::ComboBox: {
         auto* const list = new QComboBox(parent);
         list->addItems(listItems(spec.name));
