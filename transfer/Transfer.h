@@ -29,7 +29,8 @@ public:
     virtual int erase(std::uint16_t address) = 0;
     virtual int writeBlock(std::uint16_t address,
                            std::span<const std::uint8_t, config::BlockSize> data) = 0;
-    virtual int readBlock(std::uint16_t address, std::span<std::uint8_t, config::BlockSize> data) = 0;
+    virtual int readBlock(std::uint16_t address,
+                          std::span<std::uint8_t, config::BlockSize> data) = 0;
 };
 
 // The block commands of the connected reader.

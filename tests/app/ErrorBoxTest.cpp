@@ -1,0 +1,91 @@
+// An exception that escapes an event handler is shown in an error box and the loop goes on.
+#include "Application.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+struct SeenBox {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+// Reads and dismisses the next modal message box once it is open. Polls instead of waiting,
+// since the box runs a loop of its own inside the handler that failed.
+void dismissNextBox(SeenBox& seen) {
+    auto* const poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {box->windowTitle(), box->text(), box->icon(),
+                static_cast<int>(box->buttons().size())};
+        box->button(QMessageBox::Ok)->click();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
+
+template <typename Thrown> class Thrower : public QObject {
+public:
+    explicit Thrower(Thrown thrown)
+        : thrown_(std::move(thrown)) {}
+    int handled = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++handled;
+        throw thrown_;
+    }
+
+private:
+    Thrown thrown_;
+};
+
+} // namespace
+
+class ErrorBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exceptionFromAHandlerIsShownAndTheLoopGoesOn() {
+        Thrower<std::runtime_error> thrower(std::runtime_error("the reader went away"));
+        SeenBox seen;
+        dismissNextBox(seen);
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(seen.text, QString("the reader went away"));
+        QCOMPARE(seen.title, QGuiApplication::applicationDisplayName());
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, 1);
+
+        // The loop still hands out events.
+        dismissNextBox(seen);
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(thrower.handled, 2);
+    }
+
+    void otherThrownObjectsShowAnEmptyMessage() {
+        Thrower<int> thrower(42);
+        SeenBox seen{"", "not shown yet"};
+        dismissNextBox(seen);
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(seen.text, QString());
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+    }
+};
+
+int main(int argc, char** argv) {
+    app::Application application(argc, argv);
+    ErrorBoxTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ErrorBoxTest.moc"
