@@ -2,8 +2,6 @@
 
 #include "config/ConfigParameter.h"
 
-#include <array>
-
 namespace app {
 namespace {
 
@@ -100,13 +98,10 @@ const ControlSpec fixedControls[] = {
     {"ComboBoxTK3", K::ComboBox, "GroupBox48", {72, 72, 185, 21}, "", 3},
 };
 
-const std::array<const char*, config::CardFormatCount> formatNames = {"ISO", "AAMVA", "CADMV",
-                                                                      "JIS"};
-
 // The four format pages are alike: per track a group with its sentinel, LRC and text controls,
 // and the track's check box lying on the group's top edge as its title.
 void appendFormatPage(std::vector<ControlSpec>& rows, int format) {
-    const QString f = QString::fromLatin1(formatNames[format]);
+    const QString f = QString::fromLatin1(config::CardFormatNames[format]);
     const QString page = "TabSheet" + f;
     // The ISO page visits its track groups top-down, the other pages bottom-up.
     const bool topDown = format == config::ISO;

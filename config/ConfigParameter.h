@@ -18,6 +18,9 @@ using ConfigParameter = std::array<std::uint8_t, ConfigSize>;
 enum CardFormat : int { ISO = 0, AAMVA = 1, CADMV = 2, JIS = 3 };
 inline constexpr int CardFormatCount = 4;
 inline constexpr int TrackCount = 3;
+// The formats as the window names their pages and controls.
+inline constexpr std::array<const char*, CardFormatCount> CardFormatNames = {"ISO", "AAMVA",
+                                                                             "CADMV", "JIS"};
 
 // Named offsets of the fields the tool interprets.
 namespace offset {
