@@ -17,9 +17,9 @@ inline constexpr std::size_t FrameDataSize = 16;
 // Command results.
 enum : int {
     CommandOk = 0,
-    CommandNotSent = 1,     // no reader, or the one retry failed too
-    ReplyNotRead = 2,       // sent, but the reply could not be read in full
-    CommandRefused = -1,    // the reply's status is not "0"
+    CommandNotSent = 1,  // no reader, or the one retry failed too
+    ReplyNotRead = 2,    // sent, but the reply could not be read in full
+    CommandRefused = -1, // the reply's status is not "0"
 };
 
 // The request frame for a command character ('e', 'w', 'r') at a block address.

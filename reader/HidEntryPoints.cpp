@@ -1,0 +1,7 @@
+#include "reader/HidEntryPoints.h"
+
+namespace reader {
+
+HidFunctionTable HidEntryPoints;
+
+} // namespace reader

@@ -10,7 +10,8 @@ inline constexpr const char* HidLibraryFile = "libhidapi-hidraw.so.0";
 // Owns one dlopen() handle; dlclose() on destruction.
 class SharedLibrary {
 public:
-    explicit SharedLibrary(void* handle) : handle_(handle) {}
+    explicit SharedLibrary(void* handle)
+        : handle_(handle) {}
     ~SharedLibrary();
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;

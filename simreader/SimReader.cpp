@@ -1,0 +1,484 @@
+// A simulated HID bus behind hidapi's interface, so that the tool, its tests and the demo run
+// without hardware. What the devices do is described in SimReaderControl.h.
+
+#include "config/ConfigParameter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What these two headers declare is the library's interface; everything else stays inside.
+#pragma GCC visibility push(default)
+#include "simreader/SimReaderControl.h"
+#include <hidapi/hidapi.h>
+#pragma GCC visibility pop
+
+// hidapi leaves hid_device incomplete; here it is one open handle.
+struct hid_device_ {
+    int device;
+    bool alive; // false once its device was unplugged
+    hid_device_info info;
+    std::string path; // info.path points here
+};
+
+namespace {
+
+constexpr std::size_t FrameSize = 25;
+constexpr std::size_t StatusByte = 3;
+constexpr std::size_t DataOffset = 6;
+constexpr std::size_t DataSize = 16;
+
+using Frame = std::array<unsigned char, FrameSize>;
+using Image = config::ConfigParameter;
+
+constexpr unsigned char Done = '0';
+constexpr unsigned char UnknownCommand = '1';
+constexpr unsigned char OutsideImage = '2';
+
+struct Refusal {
+    char command;
+    unsigned short address;
+    unsigned char status;
+    std::array<unsigned char, DataSize> data;
+};
+
+struct Device {
+    unsigned short vendorId;
+    unsigned short productId;
+    std::string path;
+    bool reader;
+    Image image{};
+
+    bool plugged = true;
+    bool failOpen = false;
+    bool failDeviceInfo = false;
+    std::optional<std::pair<unsigned short, unsigned short>> identityOnOpen;
+    std::vector<Refusal> refusals;
+    int openCalls = 0;
+
+    std::optional<Frame> reply; // the answer to the last command taken
+    int replyExchange = -1;
+};
+
+// What happens to one exchange of one device instead of the normal course.
+struct Fault {
+    enum Kind { SendResult, ReadResult, Reply };
+    int device;
+    int exchange;
+    Kind kind;
+    int result = -1; // SendResult and ReadResult: what the call returns
+    Frame reply{};   // Reply
+};
+
+struct EnumerationEntry {
+    hid_device_info info;
+    std::string path;
+};
+
+struct Bus {
+    std::vector<Device> devices;
+    std::vector<Fault> faults;
+    std::vector<std::unique_ptr<hid_device>> openHandles;
+    // Each list handed out, by its head, until it is given back.
+    std::map<hid_device_info*, std::vector<std::unique_ptr<EnumerationEntry>>> lists;
+    SimReaderCounters counters{};
+    std::vector<SimReaderCommand> log;
+};
+
+Bus bus;
+
+bool isReaderIdentity(unsigned short vendorId, unsigned short productId) {
+    return vendorId == 0x0801 && (productId == 1 || productId == 2 || productId == 3 ||
+                                  productId == 9 || productId == 14);
+}
+
+Device* deviceAt(int index) {
+    if (index < 0 || index >= static_cast<int>(bus.devices.size())) {
+        return nullptr;
+    }
+    return &bus.devices[static_cast<std::size_t>(index)];
+}
+
+hid_device_info describe(const Device& device) {
+    hid_device_info info{};
+    info.vendor_id = device.vendorId;
+    info.product_id = device.productId;
+    info.release_number = 0x0100;
+    info.interface_number = 0;
+    info.bus_type = HID_API_BUS_USB;
+    return info;
+}
+
+// The open handle's device, or null when the handle is not open (counted as misuse) or dead.
+Device* deviceOf(hid_device* handle) {
+    const bool open = std::ranges::any_of(
+        bus.openHandles, [handle](const auto& held) { return held.get() == handle; });
+    if (!open) {
+        ++bus.counters.bad_handle_calls;
+        return nullptr;
+    }
+    Device& device = bus.devices[static_cast<std::size_t>(handle->device)];
+    if (!handle->alive || !device.plugged) {
+        return nullptr;
+    }
+    return &device;
+}
+
+const Fault* faultFor(int device, int exchange, Fault::Kind kind) {
+    for (const Fault& fault : bus.faults) {
+        if (fault.device == device && fault.exchange == exchange && fault.kind == kind) {
+            return &fault;
+        }
+    }
+    return nullptr;
+}
+
+void addFault(Fault fault) {
+    if (deviceAt(fault.device) != nullptr) {
+        bus.faults.push_back(fault);
+    }
+}
+
+// Carries out one command on the reader and returns its reply.
+Frame answer(Device& device, const Frame& request) {
+    Frame reply{};
+    std::copy_n(request.begin(), DataOffset, reply.begin());
+    const char command = static_cast<char>(request[3]);
+    const unsigned short address = static_cast<unsigned short>(request[4] << 8 | request[5]);
+
+    for (const Refusal& refusal : device.refusals) {
+        if (refusal.command == command && refusal.address == address) {
+            reply[StatusByte] = refusal.status;
+            std::ranges::copy(refusal.data, reply.begin() + DataOffset);
+            return reply;
+        }
+    }
+
+    const bool blockFits = address + DataSize <= device.image.size();
+    unsigned char status = Done;
+    switch (command) {
+    case 'e':
+        device.image.fill(0xFF);
+        break;
+    case 'w':
+        if (blockFits) {
+            std::copy_n(request.begin() + DataOffset, DataSize, device.image.begin() + address);
+        } else {
+            status = OutsideImage;
+        }
+        break;
+    case 'r':
+        if (blockFits) {
+            std::copy_n(device.image.begin() + address, DataSize, reply.begin() + DataOffset);
+        } else {
+            status = OutsideImage;
+        }
+        break;
+    default:
+        status = UnknownCommand;
+        break;
+    }
+    reply[StatusByte] = status;
+    return reply;
+}
+
+void logCommand(int device, const Frame& request) {
+    SimReaderCommand entry{};
+    entry.device = device;
+    std::ranges::copy(request, entry.frame);
+    entry.command = static_cast<char>(request[3]);
+    entry.address = static_cast<unsigned short>(request[4] << 8 | request[5]);
+    std::copy_n(request.begin() + DataOffset, DataSize, entry.data);
+    bus.log.push_back(entry);
+}
+
+// Runs when the library is loaded, so that the demo finds a reader without any set-up.
+struct DefaultBus {
+    DefaultBus() { simreader_load_default_bus(); }
+} defaultBus;
+
+} // namespace
+
+// --- hidapi ---------------------------------------------------------------------------------
+
+extern "C" {
+
+int hid_init(void) {
+    return 0;
+}
+
+// The bus stays as it is, so that a test can still look at it after the tool let go.
+int hid_exit(void) {
+    ++bus.counters.exits;
+    return 0;
+}
+
+hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
+    ++bus.counters.enumerations;
+    std::vector<std::unique_ptr<EnumerationEntry>> entries;
+    for (const Device& device : bus.devices) {
+        if (!device.plugged || (vendor_id != 0 && vendor_id != device.vendorId) ||
+            (product_id != 0 && product_id != device.productId)) {
+            continue;
+        }
+        auto entry = std::make_unique<EnumerationEntry>();
+        entry->path = device.path;
+        entry->info = describe(device);
+        entry->info.path = entry->path.data();
+        if (!entries.empty()) {
+            entries.back()->info.next = &entry->info;
+        }
+        entries.push_back(std::move(entry));
+    }
+    if (entries.empty()) {
+        return nullptr; // as hidapi does when nothing is present
+    }
+    hid_device_info* head = &entries.front()->info;
+    bus.lists.emplace(head, std::move(entries));
+    ++bus.counters.lists_held;
+    return head;
+}
+
+void hid_free_enumeration(hid_device_info* devs) {
+    if (devs == nullptr) {
+        return;
+    }
+    if (bus.lists.erase(devs) == 0) {
+        ++bus.counters.bad_handle_calls;
+        return;
+    }
+    ++bus.counters.free_enumerations;
+    --bus.counters.lists_held;
+}
+
+hid_device* hid_open_path(const char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t index = 0; index < bus.devices.size(); ++index) {
+        Device& device = bus.devices[index];
+        if (device.path != path) {
+            continue;
+        }
+        ++device.openCalls;
+        if (!device.plugged || device.failOpen) {
+            return nullptr;
+        }
+        auto handle = std::make_unique<hid_device>();
+        handle->device = static_cast<int>(index);
+        handle->alive = true;
+        handle->path = device.path;
+        handle->info = describe(device);
+        handle->info.path = handle->path.data();
+        if (device.identityOnOpen) {
+            handle->info.vendor_id = device.identityOnOpen->first;
+            handle->info.product_id = device.identityOnOpen->second;
+        }
+        bus.openHandles.push_back(std::move(handle));
+        ++bus.counters.opens;
+        ++bus.counters.open_handles;
+        return bus.openHandles.back().get();
+    }
+    return nullptr;
+}
+
+void hid_close(hid_device* dev) {
+    const auto held = std::ranges::find_if(
+        bus.openHandles, [dev](const auto& handle) { return handle.get() == dev; });
+    if (held == bus.openHandles.end()) {
+        ++bus.counters.bad_handle_calls;
+        return;
+    }
+    bus.openHandles.erase(held);
+    ++bus.counters.closes;
+    --bus.counters.open_handles;
+}
+
+#ifndef SIMREADER_PARTIAL
+hid_device_info* hid_get_device_info(hid_device* dev) {
+    Device* device = deviceOf(dev);
+    if (device == nullptr || device->failDeviceInfo) {
+        return nullptr;
+    }
+    return &dev->info;
+}
+#endif
+
+int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t length) {
+    const int exchange = bus.counters.sends++;
+    Device* device = deviceOf(dev);
+    if (device == nullptr || !device->reader || data == nullptr || length != FrameSize ||
+        data[0] != 0) {
+        return -1;
+    }
+    const int index = dev->device;
+    if (const Fault* fault = faultFor(index, exchange, Fault::SendResult)) {
+        return fault->result;
+    }
+    Frame request;
+    std::copy_n(data, FrameSize, request.begin());
+    logCommand(index, request);
+    device->reply = answer(*device, request);
+    if (const Fault* fault = faultFor(index, exchange, Fault::Reply)) {
+        device->reply = fault->reply;
+    }
+    device->replyExchange = exchange;
+    return static_cast<int>(FrameSize);
+}
+
+#ifndef SIMREADER_PARTIAL
+int hid_get_feature_report(hid_device* dev, unsigned char* data, size_t length) {
+    ++bus.counters.reads;
+    Device* device = deviceOf(dev);
+    if (device == nullptr || !device->reply || data == nullptr || length == 0 || data[0] != 0) {
+        return -1;
+    }
+    std::size_t count = std::min(length, FrameSize);
+    if (const Fault* fault = faultFor(dev->device, device->replyExchange, Fault::ReadResult)) {
+        if (fault->result < 0) {
+            return fault->result;
+        }
+        count = std::min(count, static_cast<std::size_t>(fault->result));
+    }
+    std::copy_n(device->reply->begin(), count, data);
+    return static_cast<int>(count);
+}
+#endif
+
+// --- control --------------------------------------------------------------------------------
+
+void simreader_reset(void) {
+    bus = Bus{};
+}
+
+void simreader_load_default_bus(void) {
+    simreader_reset();
+    simreader_add_device(0x1209, 0x0001); // a keyboard
+    simreader_add_device(0x0801, 0x0004); // the maker's, but not a reader
+    simreader_add_device(0x0801, 0x0003);
+}
+
+int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
+    const int index = static_cast<int>(bus.devices.size());
+    Device device{};
+    device.vendorId = vendor_id;
+    device.productId = product_id;
+    device.path = "/dev/simhid" + std::to_string(index);
+    device.reader = isReaderIdentity(vendor_id, product_id);
+    device.image = config::DefaultConfig;
+    bus.devices.push_back(std::move(device));
+    return index;
+}
+
+void simreader_set_image(int device, const unsigned char* image512) {
+    if (Device* target = deviceAt(device)) {
+        std::copy_n(image512, target->image.size(), target->image.begin());
+    }
+}
+
+void simreader_get_image(int device, unsigned char* image512) {
+    if (const Device* source = deviceAt(device)) {
+        std::ranges::copy(source->image, image512);
+    }
+}
+
+void simreader_refuse(int device, char command, unsigned short address, unsigned char status,
+                      const unsigned char* data16) {
+    Device* target = deviceAt(device);
+    if (target == nullptr) {
+        return;
+    }
+    Refusal refusal{command, address, status, {}};
+    if (data16 != nullptr) {
+        std::copy_n(data16, DataSize, refusal.data.begin());
+    }
+    target->refusals.push_back(refusal);
+}
+
+void simreader_set_reply(int device, int exchange, const unsigned char* reply25) {
+    Fault fault{device, exchange, Fault::Reply};
+    std::copy_n(reply25, FrameSize, fault.reply.begin());
+    addFault(fault);
+}
+
+void simreader_fail_send(int device, int exchange) {
+    addFault({device, exchange, Fault::SendResult, -1});
+}
+
+void simreader_short_send(int device, int exchange, int length) {
+    addFault({device, exchange, Fault::SendResult, length});
+}
+
+void simreader_fail_reply_read(int device, int exchange) {
+    addFault({device, exchange, Fault::ReadResult, -1});
+}
+
+void simreader_short_reply(int device, int exchange, int length) {
+    addFault({device, exchange, Fault::ReadResult, length});
+}
+
+void simreader_unplug(int device) {
+    Device* target = deviceAt(device);
+    if (target == nullptr) {
+        return;
+    }
+    target->plugged = false;
+    for (const auto& handle : bus.openHandles) {
+        if (handle->device == device) {
+            handle->alive = false;
+        }
+    }
+}
+
+void simreader_plug(int device) {
+    if (Device* target = deviceAt(device)) {
+        target->plugged = true;
+    }
+}
+
+void simreader_fail_open(int device) {
+    if (Device* target = deviceAt(device)) {
+        target->failOpen = true;
+    }
+}
+
+void simreader_fail_device_info(int device) {
+    if (Device* target = deviceAt(device)) {
+        target->failDeviceInfo = true;
+    }
+}
+
+void simreader_set_identity_on_open(int device, unsigned short vendor_id,
+                                    unsigned short product_id) {
+    if (Device* target = deviceAt(device)) {
+        target->identityOnOpen = std::pair{vendor_id, product_id};
+    }
+}
+
+void simreader_get_counters(SimReaderCounters* counters) {
+    *counters = bus.counters;
+}
+
+int simreader_device_opens(int device) {
+    const Device* target = deviceAt(device);
+    return target != nullptr ? target->openCalls : 0;
+}
+
+int simreader_command_count(void) {
+    return static_cast<int>(bus.log.size());
+}
+
+int simreader_get_command(int index, SimReaderCommand* command) {
+    if (index < 0 || index >= static_cast<int>(bus.log.size())) {
+        return 0;
+    }
+    *command = bus.log[static_cast<std::size_t>(index)];
+    return 1;
+}
+
+} // extern "C"

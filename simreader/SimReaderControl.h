@@ -1,0 +1,113 @@
+#pragma once
+
+/*
+ * Control of the simulated reader library (libhidapi-hidraw.so.0 built from simreader/).
+ *
+ * The library stands in for hidapi: it simulates a bus of HID devices and exports hidapi's
+ * functions over it. Tests reach these control functions with dlsym on a dlopen() handle of the
+ * same file that the tool loads, so both see one bus.
+ *
+ * Devices are numbered by the order they were added, which is also their enumeration order; a
+ * device's path is "/dev/simhid<N>". A device with vendor 0x0801 and product 1, 2, 3, 9 or 14
+ * is a reader: it keeps a 512-byte image and answers 25-byte feature reports (report id 0 in
+ * byte 0):
+ *   'e' erases the image to 0xFF, as flash does;
+ *   'w' writes request bytes 6..21 at the address;
+ *   'r' returns the block at the address in reply bytes 6..21.
+ * The reply copies request bytes 0..2 and 4..5, puts the status in byte 3 ('0' done, '1' an
+ * unknown command, '2' a block that does not fit in the image) and zeros in bytes 22..24. A
+ * get-feature request returns the reply to the last command the device accepted, and fails
+ * before the first. Any other device fails every feature request.
+ *
+ * An exchange is one hid_send_feature_report call; exchanges are numbered from 0 over the whole
+ * run since the last reset, whatever their outcome. A get-feature request belongs to the
+ * exchange of the last send.
+ *
+ * When nothing has configured it, the bus is the default one (see simreader_load_default_bus).
+ * Single-threaded, like the tool.
+ */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct SimReaderCounters {
+    int enumerations;      /* hid_enumerate calls */
+    int free_enumerations; /* lists given back with hid_free_enumeration */
+    int lists_held;        /* lists enumerated and not given back yet */
+    int opens;             /* hid_open_path calls that opened a device */
+    int closes;            /* hid_close calls on an open device */
+    int open_handles;      /* devices open now */
+    int sends;             /* hid_send_feature_report calls (= exchanges begun) */
+    int reads;             /* hid_get_feature_report calls */
+    int exits;             /* hid_exit calls */
+    int bad_handle_calls;  /* calls given a null, closed or unknown device or list */
+} SimReaderCounters;
+
+typedef struct SimReaderCommand {
+    int device;
+    unsigned char frame[25]; /* the request as the device received it */
+    char command;
+    unsigned short address;
+    unsigned char data[16];
+} SimReaderCommand;
+
+/* Empty bus, no faults, counters and command log zeroed; open devices and lists are dropped. */
+void simreader_reset(void);
+
+/* Resets, then adds a keyboard of another vendor (0x1209:0x0001), a 0x0801:0x0004 device that
+ * is not a reader, and one reader 0x0801:0x0003 holding the default image. */
+void simreader_load_default_bus(void);
+
+/* Appends a device to the bus and returns its index. A reader's image starts as the default
+ * image. */
+int simreader_add_device(unsigned short vendor_id, unsigned short product_id);
+
+void simreader_set_image(int device, const unsigned char* image512);
+void simreader_get_image(int device, unsigned char* image512);
+
+/* From now on, the command at that address is answered with that status (which should not be
+ * '0') and those reply bytes 6..21 (zeros when data16 is null), and is not carried out. */
+void simreader_refuse(int device, char command, unsigned short address, unsigned char status,
+                      const unsigned char* data16);
+
+/* The reply to that exchange is these 25 bytes instead; the command is still carried out. */
+void simreader_set_reply(int device, int exchange, const unsigned char* reply25);
+
+/* The send of that exchange returns -1, or only length bytes; either way the device does not
+ * take the command. */
+void simreader_fail_send(int device, int exchange);
+void simreader_short_send(int device, int exchange, int length);
+
+/* The get-feature requests of that exchange return -1, or only the first length bytes. */
+void simreader_fail_reply_read(int device, int exchange);
+void simreader_short_reply(int device, int exchange, int length);
+
+/* An unplugged device is not enumerated and cannot be opened, and every call on a handle opened
+ * before fails. Plugging it back makes it present again; old handles stay dead, as they would
+ * after a real replug. */
+void simreader_unplug(int device);
+void simreader_plug(int device);
+
+/* hid_open_path on the device's path returns null. */
+void simreader_fail_open(int device);
+
+/* On the open device, hid_get_device_info returns null, or reports that identity instead of
+ * the enumerated one. */
+void simreader_fail_device_info(int device);
+void simreader_set_identity_on_open(int device, unsigned short vendor_id,
+                                    unsigned short product_id);
+
+void simreader_get_counters(SimReaderCounters* counters);
+
+/* hid_open_path calls naming the device's path, whether they opened it or not. */
+int simreader_device_opens(int device);
+
+/* The commands that devices accepted (refused ones included), in order. */
+int simreader_command_count(void);
+/* Returns 0 when there is no command with that index. */
+int simreader_get_command(int index, SimReaderCommand* command);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,187 @@
+#include "SimulatedBus.h"
+
+#include "reader/CommandExchange.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+using reader::HidEntryPoints;
+using reader::HidFunctionTable;
+
+// Every slot of the table by the name it should have been looked up with. A slot added to the
+// table must be added here too.
+static_assert(sizeof(HidFunctionTable) == 8 * sizeof(void (*)()));
+
+std::map<std::string, void*> entries() {
+    std::map<std::string, void*> table;
+#define ENTRY(name) table[#name] = reinterpret_cast<void*>(HidEntryPoints.name)
+    ENTRY(hid_exit);
+    ENTRY(hid_enumerate);
+    ENTRY(hid_free_enumeration);
+    ENTRY(hid_open_path);
+    ENTRY(hid_close);
+    ENTRY(hid_get_device_info);
+    ENTRY(hid_send_feature_report);
+    ENTRY(hid_get_feature_report);
+#undef ENTRY
+    return table;
+}
+
+std::set<std::string> unboundEntries() {
+    std::set<std::string> names;
+    for (const auto& [name, address] : entries()) {
+        if (address == nullptr) {
+            names.insert(name);
+        }
+    }
+    return names;
+}
+
+std::set<std::string> allEntries() {
+    std::set<std::string> names;
+    for (const auto& entry : entries()) {
+        names.insert(entry.first);
+    }
+    return names;
+}
+
+using HidLibraryTest = SimulatedBusTest;
+
+TEST_F(HidLibraryTest, EveryEntryIsBoundToTheFunctionOfItsOwnName) {
+    for (const auto& [name, address] : entries()) {
+        EXPECT_EQ(address, sim.symbol(name.c_str())) << name;
+    }
+}
+
+TEST_F(HidLibraryTest, MissingFileGivesNullAndLeavesEveryEntryNull) {
+    sim.add_device(ReaderVendor, 3);
+
+    EXPECT_EQ(reader::LoadHidLibrary("/nonexistent/libhidapi-hidraw.so.0"), nullptr);
+
+    EXPECT_EQ(unboundEntries(), allEntries());
+    EXPECT_EQ(reader::EraseConfig(0), reader::CommandNotSent);
+    EXPECT_EQ(sim.counters().enumerations, 0);
+}
+
+TEST_F(HidLibraryTest, ReleaseForgetsTableLibraryAndReader) {
+    sim.add_device(ReaderVendor, 3);
+    ASSERT_EQ(reader::EraseConfig(0), reader::CommandOk);
+
+    reader::ReleaseHidLibrary();
+
+    EXPECT_EQ(sim.counters().exits, 1);
+    EXPECT_EQ(reader::HidLibrary, nullptr);
+    EXPECT_EQ(reader::ReaderHandle, nullptr);
+    EXPECT_EQ(unboundEntries(), allEntries());
+    // Nothing reaches the released library any more.
+    const SimReaderCounters before = sim.counters();
+    EXPECT_EQ(reader::EraseConfig(0), reader::CommandNotSent);
+    EXPECT_EQ(sim.counters().enumerations, before.enumerations);
+    EXPECT_EQ(sim.counters().sends, before.sends);
+}
+
+TEST_F(HidLibraryTest, ReleaseWithoutHidExitLeavesTheCallOut) {
+    HidEntryPoints.hid_exit = nullptr;
+
+    reader::ReleaseHidLibrary();
+
+    EXPECT_EQ(sim.counters().exits, 0);
+    EXPECT_EQ(reader::HidLibrary, nullptr);
+}
+
+// A missing entry is never called; the call it stands for counts as failed, or is left out.
+struct MissingEntry {
+    const char* name;
+    void (*remove)(HidFunctionTable&);
+    void (*fault)(SimReader&, int reader); // may be null
+    int result;                            // of one erase
+    int readerOpens;
+    int openHandles;
+    int listsHeld;
+};
+
+const MissingEntry missingEntries[] = {
+    {"hid_enumerate", [](HidFunctionTable& t) { t.hid_enumerate = nullptr; }, nullptr,
+     reader::CommandNotSent, 0, 0, 0},
+    {"hid_open_path", [](HidFunctionTable& t) { t.hid_open_path = nullptr; }, nullptr,
+     reader::CommandNotSent, 0, 0, 0},
+    {"hid_send_feature_report", [](HidFunctionTable& t) { t.hid_send_feature_report = nullptr; },
+     nullptr, reader::CommandNotSent, 1, 0, 0},
+    {"hid_get_feature_report", [](HidFunctionTable& t) { t.hid_get_feature_report = nullptr; },
+     nullptr, reader::ReplyNotRead, 1, 0, 0},
+    // The enumeration record decides alone, even for a device that would not confirm.
+    {"hid_get_device_info", [](HidFunctionTable& t) { t.hid_get_device_info = nullptr; },
+     [](SimReader& sim, int r) { sim.set_identity_on_open(r, ReaderVendor, 4); }, reader::CommandOk,
+     1, 1, 0},
+    // The failed read closes the reader, but the close is left out and the device stays open.
+    {"hid_close", [](HidFunctionTable& t) { t.hid_close = nullptr; },
+     [](SimReader& sim, int r) { sim.fail_reply_read(r, 0); }, reader::ReplyNotRead, 1, 1, 0},
+    {"hid_free_enumeration", [](HidFunctionTable& t) { t.hid_free_enumeration = nullptr; }, nullptr,
+     reader::CommandOk, 1, 1, 1},
+};
+
+TEST_F(HidLibraryTest, MissingEntryCountsAsFailedOrIsLeftOut) {
+    for (const MissingEntry& row : missingEntries) {
+        SCOPED_TRACE(row.name);
+        newBus();
+        reader::HidLibrary = reader::LoadHidLibrary(SIMREADER_LIBRARY);
+        const int readerDevice = sim.add_device(ReaderVendor, 3);
+        row.remove(HidEntryPoints);
+        if (row.fault != nullptr) {
+            row.fault(sim, readerDevice);
+        }
+
+        EXPECT_EQ(reader::EraseConfig(0), row.result);
+
+        EXPECT_EQ(sim.device_opens(readerDevice), row.readerOpens);
+        EXPECT_EQ(sim.counters().open_handles, row.openHandles);
+        EXPECT_EQ(sim.counters().lists_held, row.listsHeld);
+        reader::ReleaseHidLibrary();
+    }
+}
+
+// The partial build lacks hid_get_device_info and hid_get_feature_report.
+class PartialLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reader::ReleaseHidLibrary();
+        partial.load_default_bus();
+        reader::HidLibrary = reader::LoadHidLibrary(SIMREADER_PARTIAL_LIBRARY);
+        ASSERT_NE(reader::HidLibrary, nullptr);
+    }
+    void TearDown() override {
+        EXPECT_EQ(partial.counters().bad_handle_calls, 0);
+        reader::ReleaseHidLibrary();
+    }
+
+    SimReader& partial = partialReader();
+    static constexpr int DefaultReader = 2; // third on the default bus
+};
+
+TEST_F(PartialLibraryTest, ExactlyTheMissingEntriesStayNull) {
+    const std::set<std::string> missing = {"hid_get_device_info", "hid_get_feature_report"};
+    EXPECT_EQ(unboundEntries(), missing);
+    for (const auto& [name, address] : entries()) {
+        if (!missing.contains(name)) {
+            EXPECT_EQ(address, partial.symbol(name.c_str())) << name;
+        }
+    }
+}
+
+TEST_F(PartialLibraryTest, CommandFailsCleanlyWithoutReplyRead) {
+    Block block = filled(0x55);
+
+    EXPECT_EQ(reader::ReadConfigBlock(0x0000, block), reader::ReplyNotRead);
+
+    // Without hid_get_device_info the enumeration record alone accepted the reader.
+    EXPECT_EQ(partial.device_opens(DefaultReader), 1);
+    EXPECT_EQ(partial.counters().sends, 1);
+    EXPECT_EQ(partial.counters().open_handles, 0);
+    EXPECT_EQ(reader::ReaderHandle, nullptr);
+    EXPECT_EQ(block, filled(0x55));
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "simreader/SimReaderClient.h"
+
+#include "reader/HidEntryPoints.h"
+#include "reader/HidLibrary.h"
+#include "reader/ReaderConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+// One control per simulated library for the whole run; each test resets the bus it uses.
+inline SimReader& simulatedReader() {
+    static SimReader sim(SIMREADER_LIBRARY);
+    return sim;
+}
+
+inline SimReader& partialReader() {
+    static SimReader sim(SIMREADER_PARTIAL_LIBRARY);
+    return sim;
+}
+
+inline constexpr unsigned short ReaderVendor = 0x0801;
+inline constexpr unsigned short OtherVendor = 0x1209;
+
+using Block = std::array<std::uint8_t, 16>;
+
+inline Block filled(std::uint8_t value) {
+    Block block;
+    block.fill(value);
+    return block;
+}
+
+// The tool bound to the full simulated library, over an empty bus that each test fills.
+class SimulatedBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.reset();
+        reader::HidLibrary = reader::LoadHidLibrary(SIMREADER_LIBRARY);
+        ASSERT_NE(reader::HidLibrary, nullptr);
+    }
+
+    void TearDown() override {
+        // hidapi must never be handed a device or list that the tool does not hold.
+        EXPECT_EQ(sim.counters().bad_handle_calls, 0);
+        reader::ReleaseHidLibrary();
+    }
+
+    // For a table that builds one bus per row: what the row left open is closed first, and the
+    // row is checked before the counters go.
+    void newBus() {
+        reader::CloseReader();
+        EXPECT_EQ(sim.counters().bad_handle_calls, 0);
+        sim.reset();
+    }
+
+    SimReader& sim = simulatedReader();
+};
