@@ -1,5 +1,6 @@
 // An exception that escapes an event handler is shown in an error box and the loop goes on.
 #include "Application.h"
+#include "WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -9,28 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct SeenBox {
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    int buttons = 0;
-};
-
-// Reads and dismisses the next modal message box once it is open. Polls instead of waiting,
-// since the box runs a loop of its own inside the handler that failed.
-void dismissNextBox(SeenBox& seen) {
-    auto* const poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
-        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen = {box->windowTitle(), box->text(), box->icon(),
-                static_cast<int>(box->buttons().size())};
-        box->button(QMessageBox::Ok)->click();
-        poll->deleteLater();
-    });
-    poll->start(10);
-}
 
 template <typename Thrown> class Thrower : public QObject {
 public:
@@ -64,7 +43,7 @@ private slots:
         QTRY_COMPARE(seen.text, QString("the reader went away"));
         QCOMPARE(seen.title, QGuiApplication::applicationDisplayName());
         QCOMPARE(seen.icon, QMessageBox::Critical);
-        QCOMPARE(seen.buttons, 1);
+        QCOMPARE(seen.buttons, QStringList({"OK"}));
 
         // The loop still hands out events.
         dismissNextBox(seen);
@@ -74,7 +53,7 @@ private slots:
 
     void otherThrownObjectsShowAnEmptyMessage() {
         Thrower<int> thrower(42);
-        SeenBox seen{"", "not shown yet"};
+        SeenBox seen{"", "not shown yet", QMessageBox::NoIcon, {}};
         dismissNextBox(seen);
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         QTRY_COMPARE(seen.text, QString());

@@ -1,6 +1,7 @@
 // The main window, driven headless: start-up state, reset, clear, keyboard and layout.
 #include "FormLayout.h"
 #include "Unit1.h"
+#include "WindowTestSupport.h"
 
 #include "config/ConfigParameter.h"
 
@@ -22,15 +23,6 @@
 #include <memory>
 
 namespace {
-
-const QStringList resetLines = {"==> Reload Default ConfigParameter !", "    OK!", ""};
-
-QStringList logLines(const TForm1& form) {
-    QStringList lines;
-    for (QTextBlock b = form.Memo1->document()->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
-}
 
 // The focus widget's control name; the page control's tab row counts as the page control.
 QString focusName(const QWidget& window) {

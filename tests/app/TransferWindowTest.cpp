@@ -1,0 +1,272 @@
+// Download and load through the window, against the simulated reader that the window's
+// start-up loads as its HID library (the simulated library comes first in the search path).
+#include "Unit1.h"
+
+#include "WindowTestSupport.h"
+#include "config/ConfigParameter.h"
+#include "config/Settings.h"
+#include "config/Windows1252.h"
+#include "reader/HidLibrary.h"
+#include "simreader/SimReaderClient.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString downloadHeader = "==> Download ConfigParameter To Reader...";
+const QString loadHeader = "==>Load ConfigParameter From Reader...";
+const QString ok = "     OK!";
+const QString error = "     Error!";
+
+struct Pause {
+    std::chrono::milliseconds duration;
+    bool barShown;
+    int barValue;
+    friend bool operator==(const Pause&, const Pause&) = default;
+};
+
+// The window as the program shows it, but its pauses are recorded instead of slept.
+class TestForm : public TForm1 {
+public:
+    explicit TestForm(const char* libraryFile = reader::HidLibraryFile)
+        : libraryFile_(libraryFile) {}
+    std::vector<Pause> pauses;
+
+protected:
+    const char* hidLibraryFile() const override { return libraryFile_; }
+
+private:
+    void pause(std::chrono::milliseconds duration) override {
+        pauses.push_back({duration, ProgressBar1->isVisible(), ProgressBar1->value()});
+    }
+    const char* libraryFile_;
+};
+
+config::ConfigParameter oddImage() {
+    config::ConfigParameter image{};
+    std::mt19937 random(20261217);
+    for (auto& byte : image)
+        byte = static_cast<std::uint8_t>(random());
+    return image;
+}
+
+config::ConfigParameter block(const config::ConfigParameter& image, int k, std::uint8_t fill) {
+    config::ConfigParameter copy = image;
+    std::fill_n(copy.begin() + 16 * k, 16, fill);
+    return copy;
+}
+
+std::vector<Pause> blockPauses(int blocks, int firstValue) {
+    std::vector<Pause> pauses;
+    for (int k = 0; k < blocks; ++k)
+        pauses.push_back({10ms, true, firstValue + 3 * k});
+    return pauses;
+}
+
+} // namespace
+
+class TransferWindowTest : public QObject {
+    Q_OBJECT
+
+    SimReader sim{reader::HidLibraryFile};
+    std::unique_ptr<TestForm> form;
+    int reader = -1;
+
+    void openWindow() {
+        form = std::make_unique<TestForm>();
+        form->FormCreate(form.get());
+        form->show();
+    }
+
+    void expectLog(const QStringList& transferLines) {
+        QCOMPARE(logLines(*form), resetLines + transferLines);
+        QVERIFY(!form->ProgressBar1->isVisible());
+        QCOMPARE(form->ProgressBar1->value(), 0);
+    }
+
+    QString controlText(const char* name) { return form->findChild<QLineEdit*>(name)->text(); }
+
+private slots:
+    void init() {
+        sim.load_default_bus();
+        reader = 2; // after a keyboard and a 0801:0004 device
+    }
+
+    void cleanup() {
+        if (form)
+            form->close();
+        form.reset();
+    }
+
+    void downloadWritesTheEncodedImageAfterAnErase() {
+        openWindow();
+        form->findChild<QLineEdit*>("EditPrefixISO1")->setText("AB");
+        form->findChild<QCheckBox*>("CheckBoxJISLRC2")->setChecked(true);
+
+        form->ButtonDownload->click();
+
+        expectLog({downloadHeader, ok, ""});
+        config::ConfigParameter expected = config::DefaultConfig;
+        expected[config::trackPrefixOffset(config::ISO, 1) + 1] = 'B';
+        expected[config::trackPrefixOffset(config::ISO, 1)] = 'A';
+        expected[config::trackFormatFlagsOffset(config::JIS, 2)] = 0x90;
+        QCOMPARE(config::ConfigBuffer, expected);
+        QCOMPARE(sim.image(reader), expected);
+
+        QCOMPARE(sim.command_count(), 33);
+        QCOMPARE(sim.command(0).command, 'e');
+        QCOMPARE(sim.command(0).address, 0);
+        for (int k = 0; k < 32; ++k) {
+            const SimReaderCommand write = sim.command(k + 1);
+            QCOMPARE(write.command, 'w');
+            QCOMPARE(write.address, 16 * k);
+            QVERIFY(std::equal(write.data, write.data + 16, expected.begin() + 16 * k));
+        }
+        // The bar is shown at 0, stepped once for the erase and once per block.
+        QCOMPARE(form->pauses, blockPauses(32, 3));
+    }
+
+    void loadThenDownloadCarriesEveryByteTheWindowDoesNotOwn() {
+        const config::ConfigParameter odd = oddImage();
+        sim.set_image(reader, odd.data());
+        openWindow();
+
+        form->ButtonLoad->click();
+        expectLog({loadHeader, ok, ""});
+        QCOMPARE(config::ConfigBuffer, odd);
+        QCOMPARE(form->pauses, blockPauses(32, 0));
+        const config::Settings shown = config::decodeSettings(odd);
+        QCOMPARE(controlText("EditSuffixCADMV3"), QString::fromStdU16String(config::fromWindows1252(
+                                                      shown.text("EditSuffixCADMV3"))));
+
+        form->ButtonDownload->click();
+        config::ConfigParameter expected = odd;
+        config::encodeSettings(shown, expected);
+        QCOMPARE(sim.image(reader), expected);
+        expectLog({loadHeader, ok, "", downloadHeader, ok, ""});
+    }
+
+    void failedTransfers_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<int>("writesSent");
+        QTest::addColumn<int>("steps"); // successful commands before the failure
+
+        QTest::newRow("no reader, download") << "none" << true << 0 << 0;
+        QTest::newRow("no reader, load") << "none" << false << 0 << 0;
+        QTest::newRow("erase refused") << "erase" << true << 0 << 0;
+        QTest::newRow("block 5 refused, download") << "block5" << true << 6 << 6;
+        QTest::newRow("block 5 refused, load") << "block5" << false << 0 << 5;
+        QTest::newRow("reply lost at block 5, load") << "reply5" << false << 0 << 5;
+    }
+
+    void failedTransfers() {
+        QFETCH(QString, fault);
+        QFETCH(bool, download);
+        QFETCH(int, writesSent);
+        QFETCH(int, steps);
+
+        const config::ConfigParameter odd = oddImage();
+        const std::uint8_t refused[16] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                                          0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+        if (fault == "none")
+            sim.reset();
+        else
+            sim.set_image(reader, odd.data());
+        if (fault == "erase")
+            sim.refuse(reader, 'e', 0, '1', nullptr);
+        if (fault == "block5")
+            sim.refuse(reader, download ? 'w' : 'r', 0x50, '1', refused);
+        if (fault == "reply5")
+            sim.fail_reply_read(reader, 5);
+
+        openWindow();
+        form->findChild<QLineEdit*>("EditPostStr")->setText("POST");
+        if (download)
+            form->ButtonDownload->click();
+        else
+            form->ButtonLoad->click();
+
+        expectLog({download ? downloadHeader : loadHeader, error, ""});
+        QCOMPARE(form->pauses.back(), (Pause{1000ms, true, 3 * steps}));
+        QCOMPARE(static_cast<int>(form->pauses.size()),
+                 (download ? writesSent : std::min(steps + 1, 32)) + 1);
+        int writes = 0;
+        for (int i = 0; i < sim.command_count(); ++i)
+            writes += sim.command(i).command == 'w';
+        QCOMPARE(writes, writesSent);
+
+        // The controls keep what the operator set; only a download encodes them.
+        QCOMPARE(controlText("EditPostStr"), QString("POST"));
+        config::ConfigParameter expected = config::DefaultConfig;
+        if (download) {
+            std::copy_n("POST", 4, expected.begin() + config::offset::PostCardString);
+        } else if (fault != "none") {
+            // Blocks read before the failure replace the working image; a refused block holds
+            // the reply's bytes, a lost reply leaves the block as it was.
+            std::copy_n(odd.begin(), 16 * 5, expected.begin());
+            if (fault == "block5")
+                expected = block(expected, 5, 0xAA);
+        }
+        QCOMPARE(config::ConfigBuffer, expected);
+    }
+
+    void aDownloadAfterAFailedOneStartsAgainWithTheErase() {
+        sim.refuse(reader, 'w', 0x50, '1', nullptr);
+        openWindow();
+        form->ButtonDownload->click();
+        // The reader is replaced by a sound one: the next command reconnects by itself.
+        sim.load_default_bus();
+        form->ButtonDownload->click();
+
+        expectLog({downloadHeader, error, "", downloadHeader, ok, ""});
+        QCOMPARE(sim.command_count(), 33);
+        QCOMPARE(sim.command(0).command, 'e');
+        QCOMPARE(sim.image(reader), config::DefaultConfig);
+    }
+
+    void missingLibraryShowsTheDialogAndDownloadsFail() {
+        SeenBox seen;
+        dismissNextBox(seen);
+        form = std::make_unique<TestForm>("libveltrane-no-such-library.so.0");
+        form->FormCreate(form.get());
+        QCOMPARE(seen.title, QString("Information"));
+        QCOMPARE(seen.text, QString("Couldn't find one or more HID entry points!"));
+        QCOMPARE(seen.icon, QMessageBox::Information);
+        QCOMPARE(seen.buttons, QStringList({"OK"}));
+        QVERIFY(!reader::HidLibrary);
+        form->show();
+
+        form->ButtonDownload->click();
+        expectLog({downloadHeader, error, ""});
+        QCOMPARE(sim.counters().sends, 0);
+        form->close();
+        QVERIFY(!reader::HidLibrary);
+    }
+
+    void presentLibraryShowsNoDialog() {
+        openWindow();
+        QVERIFY(reader::HidLibrary);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(logLines(*form), resetLines);
+    }
+};
+
+QTEST_MAIN(TransferWindowTest)
+#include "TransferWindowTest.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+// Shared by the window tests: the log as lines, and reading a modal message box.
+
+#include "Unit1.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QTextBlock>
+#include <QTimer>
+
+inline const QStringList resetLines = {"==> Reload Default ConfigParameter !", "    OK!", ""};
+
+inline QStringList logLines(const TForm1& form) {
+    QStringList lines;
+    for (QTextBlock b = form.Memo1->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+struct SeenBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;
+};
+
+// Reads and presses OK on the next modal message box once it is open. Polls instead of
+// waiting, since the box runs an event loop of its own inside the code that opened it.
+inline void dismissNextBox(SeenBox& seen) {
+    auto* const poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+        auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {box->windowTitle(), box->text(), box->icon(), {}};
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons << button->text();
+        box->button(QMessageBox::Ok)->click();
+        poll->deleteLater();
+    });
+    poll->start(10);
+}
