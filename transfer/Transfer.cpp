@@ -38,6 +38,19 @@ void closeGroup(TransferView& view) {
     view.hideProgress();
 }
 
+// Runs command(k) for blocks 0 to 31, each after the pause the reader needs between commands,
+// stepping the progress for each success; stops at the first failure.
+template <typename BlockCommand> bool eachBlock(TransferView& view, BlockCommand command) {
+    for (std::size_t block = 0; block < config::BlockCount; ++block) {
+        view.pause(BlockPause);
+        if (command(block) != reader::CommandOk) {
+            return false;
+        }
+        view.stepProgress();
+    }
+    return true;
+}
+
 } // namespace
 
 bool downloadImage(const config::ConfigParameter& image, BlockCommands& reader,
@@ -48,14 +61,9 @@ bool downloadImage(const config::ConfigParameter& image, BlockCommands& reader,
     bool ok = reader.erase(0) == reader::CommandOk;
     if (ok) {
         view.stepProgress();
-    }
-    for (std::size_t block = 0; ok && block < config::BlockCount; ++block) {
-        // The reader needs a moment between commands.
-        view.pause(BlockPause);
-        ok = reader.writeBlock(blockAddress(block), blockOf(image, block)) == reader::CommandOk;
-        if (ok) {
-            view.stepProgress();
-        }
+        ok = eachBlock(view, [&](std::size_t block) {
+            return reader.writeBlock(blockAddress(block), blockOf(image, block));
+        });
     }
 
     logOutcome(ok, view);
@@ -67,16 +75,11 @@ bool loadImage(config::ConfigParameter& image, BlockCommands& reader, TransferVi
     view.showProgress();
     view.appendLog(LoadHeader);
 
-    bool ok = true;
-    for (std::size_t block = 0; ok && block < config::BlockCount; ++block) {
-        view.pause(BlockPause);
-        // Read in place: after a failure the blocks read so far stay in the image, and a
-        // refused read leaves the reply's bytes in its block.
-        ok = reader.readBlock(blockAddress(block), blockOf(image, block)) == reader::CommandOk;
-        if (ok) {
-            view.stepProgress();
-        }
-    }
+    // Read in place: after a failure the blocks read so far stay in the image, and a refused
+    // read leaves the reply's bytes in its block.
+    const bool ok = eachBlock(view, [&](std::size_t block) {
+        return reader.readBlock(blockAddress(block), blockOf(image, block));
+    });
 
     logOutcome(ok, view);
     if (ok) {
