@@ -23,16 +23,15 @@ QString currentExceptionMessage(const std::exception_ptr& error) {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
-    setWindowIcon(QIcon(QStringLiteral(":/veltrane.png")));
+    QIcon icon(QStringLiteral(":/veltrane-32.png"));
+    icon.addFile(QStringLiteral(":/veltrane.png"));
+    setWindowIcon(icon);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        showErrorBox(currentExceptionMessage(std::current_exception()));
-        return false;
-    }
+    bool handled = false;
+    runGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 } // namespace app

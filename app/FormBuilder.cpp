@@ -1,20 +1,19 @@
 #include "FormBuilder.h"
 
 #include "Fonts.h"
-#include "SettingsEdit.h"
+#include "SettingsControls.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace app {
@@ -58,24 +57,19 @@ QWidget* FormBuilder::create(const ControlSpec& spec) {
         QLineEdit* const edit = (spec.flags & KeepSelection) ? new KeepSelectionLineEdit(parent)
                                                              : new QLineEdit(parent);
         edit->setFont(editFont());
+        // Any length is accepted; encode decides how much of it reaches the image.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         widget = edit;
         break;
     }
     case ControlKind::CheckBox:
         widget = new QCheckBox(spec.caption, parent);
         break;
-    case ControlKind::RadioButton: {
-        // The checked button of a pair is the pair's one tab stop; a click still reaches both.
-        auto* const radio = new QRadioButton(spec.caption, parent);
-        radio->setFocusPolicy(Qt::ClickFocus);
-        QObject::connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
-            radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-        });
-        widget = radio;
+    case ControlKind::RadioButton:
+        widget = new PairRadioButton(spec.caption, parent);
         break;
-    }
     case ControlKind::ComboBox: {
-        auto* const list = new QComboBox(parent);
+        auto* const list = new SettingsComboBox(parent);
         list->addItems(listItems(spec.name));
         widget = list;
         break;
@@ -112,6 +106,8 @@ QWidget* FormBuilder::create(const ControlSpec& spec) {
     }
     if (spec.flags & Hidden)
         widget->setVisible(false);
+    if (spec.flags & Opaque)
+        widget->setAutoFillBackground(true);
     if (spec.flags & Disabled)
         widget->setEnabled(false);
     if (!spec.name.isEmpty())

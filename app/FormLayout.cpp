@@ -130,7 +130,8 @@ void appendFormatPage(std::vector<ControlSpec>& rows, int format) {
                         page,
                         {32, 16 + 112 * (track - 1), 65, 17},
                         "TRACK" + n,
-                        config::TrackCount + track});
+                        config::TrackCount + track,
+                        Opaque});
     }
 }
 

@@ -26,6 +26,7 @@ enum ControlFlag : unsigned {
     Hidden = 1u << 0,
     Disabled = 1u << 1,
     KeepSelection = 1u << 2, // an edit that does not select its text when Tab brings the focus in
+    Opaque = 1u << 3,        // paints its background, covering what lies beneath it
 };
 
 // One control of the main window, as laid out at 96 dpi. Geometry is relative to the parent's

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "Application.h"
 #include "Fonts.h"
 #include "FormBuilder.h"
 #include "FormLayout.h"
@@ -59,7 +60,7 @@ template <typename Control> Control* control(QWidget* client, const char* name) 
 } // namespace
 
 TForm1::TForm1(QWidget* owner)
-    : QWidget(owner)
+    : QWidget(owner, Qt::Window)
     , Client(buildClientArea(this))
     , PageControlTrack(control<QTabWidget>(Client, "PageControlTrack"))
     , Memo1(control<QPlainTextEdit>(Client, "Memo1"))
@@ -75,19 +76,28 @@ TForm1::TForm1(QWidget* owner)
     setBackgroundRole(QPalette::Button);
     resize(ClientSize);
 
-    connect(ButtonDefault, &QPushButton::clicked, this,
-            [this] { ButtonDefaultClick(ButtonDefault); });
-    connect(ButtonDownload, &QPushButton::clicked, this,
-            [this] { ButtonDownloadClick(ButtonDownload); });
-    connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(ButtonLoad); });
-    connect(ButtonStop, &QPushButton::clicked, this, [this] { ButtonStopClick(ButtonStop); });
+    bindClick(ButtonDefault, &TForm1::ButtonDefaultClick);
+    bindClick(ButtonDownload, &TForm1::ButtonDownloadClick);
+    bindClick(ButtonLoad, &TForm1::ButtonLoadClick);
+    bindClick(ButtonStop, &TForm1::ButtonStopClick);
 
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setInterval(1);
-    connect(Timer2, &QTimer::timeout, this, [this] { Timer2Timer(Timer2); });
+    connect(Timer2, &QTimer::timeout, this,
+            [this] { app::runGuarded([this] { Timer2Timer(Timer2); }); });
     Timer2->start();
 
-    ButtonDefaultClick(this);
+    try {
+        ButtonDefaultClick(this);
+    } catch (...) {
+        Form1 = nullptr; // no destructor runs for a window whose constructor failed
+        throw;
+    }
+}
+
+void TForm1::bindClick(QPushButton* button, void (TForm1::*handler)(QObject*)) {
+    connect(button, &QPushButton::clicked, this,
+            [this, button, handler] { app::runGuarded([&] { (this->*handler)(button); }); });
 }
 
 TForm1::~TForm1() {
@@ -159,6 +169,9 @@ void TForm1::ButtonLoadClick(QObject*) {
 
 void TForm1::appendLog(const std::string& line) {
     Memo1->appendPlainText(QString::fromStdString(line));
+    // The newest line is the one the operator waits for, wherever the log was scrolled to.
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->ensureCursorVisible();
 }
 
 void TForm1::showProgress() {

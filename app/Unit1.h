@@ -48,6 +48,9 @@ protected:
     virtual const char* hidLibraryFile() const;
 
 private:
+    // Connects a button's click to a handler, with the button as sender.
+    void bindClick(QPushButton* button, void (TForm1::*handler)(QObject*));
+
     void appendLog(const std::string& line) override;
     void showProgress() override;
     void stepProgress() override;

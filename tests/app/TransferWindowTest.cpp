@@ -260,6 +260,17 @@ private slots:
         QVERIFY(!reader::HidLibrary);
     }
 
+    void altDAndAltLStartTheTransfers() {
+        openWindow();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(logLines(*form).size(), resetLines.size() + 3);
+        QTest::keyClick(form.get(), Qt::Key_L, Qt::AltModifier);
+        QTRY_COMPARE(logLines(*form).size(), resetLines.size() + 6);
+        expectLog({downloadHeader, ok, "", loadHeader, ok, ""});
+    }
+
     void presentLibraryShowsNoDialog() {
         openWindow();
         QVERIFY(reader::HidLibrary);

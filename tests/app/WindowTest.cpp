@@ -13,12 +13,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -217,12 +220,9 @@ private slots:
 
     void altShortcutsPressTheEnabledButtons() {
         showActive();
+        // Alt+D and Alt+L start transfers: they are pressed where a reader is simulated.
         QSignalSpy download(form->ButtonDownload, &QPushButton::clicked);
         QSignalSpy load(form->ButtonLoad, &QPushButton::clicked);
-        // Alt+D and Alt+L are left out: they would start transfers; their mnemonics are checked
-        // by caption, and the transfers have tests of their own.
-        QCOMPARE(form->ButtonDownload->text(), QString("&Download"));
-        QCOMPARE(form->ButtonLoad->text(), QString("&Load from RD"));
 
         QTest::keyClick(form.get(), Qt::Key_A, Qt::AltModifier);
         QTest::qWait(300);
@@ -256,6 +256,12 @@ private slots:
         showActive();
         find<QCheckBox>("CheckBoxCADMV")->setFocus();
         QCOMPARE(tabWalk(*form, 2), QStringList({"RadioButtonALTKEY", "ComboBoxError"}));
+
+        // Focus that lands on the unchecked button, as when a press is released elsewhere,
+        // does not make it the tab stop.
+        find<QRadioButton>("RadioButtonMAPKEY")->setFocus(Qt::MouseFocusReason);
+        find<QCheckBox>("CheckBoxCADMV")->setFocus();
+        QCOMPARE(tabWalk(*form, 1), QStringList({"RadioButtonALTKEY"}));
     }
 
     void tabChainOfAFormatPage_data() {
@@ -308,20 +314,39 @@ private slots:
         QCOMPARE(find<QLineEdit>("EditPrefixISO1")->selectedText(), QString("%"));
     }
 
-    void controlsStandWhereTheLayoutPutsThem() {
-        showActive();
+    void controlsStandWhereTheyBelong_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QRect>("geometry");
+        // A sample across the window, the generated format pages most of all.
+        const auto row = [](const char* name, const char* parent, QRect geometry) {
+            QTest::newRow(name) << QString(name) << QString(parent) << geometry;
+        };
+        row("GroupBox58", "Form1Client", {10, 0, 671, 513});
+        row("ProgressBar1", "Form1Client", {136, 424, 449, 17});
+        row("ButtonLoad", "GroupBox52", {576, 56, 73, 25});
+        row("PageControlTrack", "GroupBox58", {304, 25, 337, 384});
+        row("ButtonDefault", "GroupBox58", {440, 472, 70, 25});
+        row("RadioButtonALTKEY", "GroupBox53", {24, 24, 209, 17});
+        row("EditErrorStr", "GroupBox59", {144, 92, 97, 21});
+        row("GroupBoxISO1", "TabSheetISO", {16, 16, 289, 97});
+        row("GroupBoxJIS3", "TabSheetJIS", {16, 240, 289, 97});
+        row("CheckBoxCADMV2", "TabSheetCADMV", {32, 128, 65, 17});
+        row("CheckBoxAAMVALRC2", "GroupBoxAAMVA2", {16, 56, 97, 17});
+        row("EditSuffixJIS3", "GroupBoxJIS3", {168, 56, 100, 21});
+    }
+
+    void controlsStandWhereTheyBelong() {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QRect, geometry);
+        QWidget* const control = find<QWidget>(name);
+        QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+    }
+
+    void pagesInTabOrder() {
         QCOMPARE(form->Client->size(), QSize(687, 705));
-        for (const app::ControlSpec& spec : app::formLayout()) {
-            if (spec.name.isEmpty() || spec.kind == app::ControlKind::Page ||
-                spec.kind == app::ControlKind::Label)
-                continue;
-            QWidget* const control = find<QWidget>(spec.name);
-            QCOMPARE(control->geometry(), spec.geometry);
-            const QString parent =
-                spec.parent == app::WindowName ? form->Client->objectName() : spec.parent;
-            QCOMPARE(control->parentWidget()->objectName(), parent);
-        }
-        // Pages, in tab order.
         QStringList pages;
         for (int i = 0; i < form->PageControlTrack->count(); ++i)
             pages << form->PageControlTrack->widget(i)->objectName();
@@ -331,10 +356,59 @@ private slots:
 
     void smallerWindowScrolls() {
         showActive();
+        auto* const scroll = form->findChild<QScrollArea*>();
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         form->resize(400, 300);
-        QTRY_VERIFY(form->Client->visibleRegion().boundingRect().width() <= 400);
+        QTRY_VERIFY(scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
         QCOMPARE(form->Client->size(), QSize(687, 705));
         QCOMPARE(find<QWidget>("ButtonStop")->geometry(), QRect(576, 136, 73, 25));
+    }
+
+    void wheelChangesOnlyTheFocusedList() {
+        showActive();
+        auto* const list = find<QComboBox>("ComboBoxTK1");
+        const QPoint centre = list->rect().center();
+        const auto wheelDown = [&] {
+            QWheelEvent wheel(centre, list->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(list, &wheel);
+        };
+        form->Memo1->setFocus();
+        wheelDown();
+        QCOMPARE(list->currentIndex(), 1);
+        list->setFocus();
+        wheelDown();
+        QCOMPARE(list->currentIndex(), 2);
+    }
+
+    void editsTakeTextOfAnyLength() {
+        const QString longText(100000, QChar('x'));
+        find<QLineEdit>("EditPrefixISO1")->setText(longText);
+        QCOMPARE(find<QLineEdit>("EditPrefixISO1")->text(), longText);
+    }
+
+    void logShowsTheNewestLine() {
+        showActive();
+        for (int i = 0; i < 40; ++i)
+            form->ButtonDefault->click();
+        auto* const bar = form->Memo1->verticalScrollBar();
+        bar->setValue(0);
+        form->ButtonDefault->click();
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void anExceptionInAHandlerIsShownAndTheWindowGoesOn() {
+        showActive();
+        // A window that lost a bound control cannot encode; the box says so.
+        delete find<QLineEdit>("EditSuffixJIS2");
+        SeenBox seen;
+        dismissNextBox(seen);
+        form->ButtonDownload->click();
+        QCOMPARE(seen.text, QString("the window has no bound control EditSuffixJIS2"));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        form->ButtonStop->click();
+        QCOMPARE(form->Memo1->toPlainText(), QString());
     }
 };
 
