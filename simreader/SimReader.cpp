@@ -92,6 +92,15 @@ struct Bus {
 
 Bus bus;
 
+// Handles that were open when the bus was reset. Kept, so that the tool's stale pointer never
+// aliases a new handle; calls on them fail like calls on an unplugged device.
+std::vector<std::unique_ptr<hid_device>> retiredHandles;
+
+bool isRetired(hid_device* handle) {
+    return std::ranges::any_of(retiredHandles,
+                               [handle](const auto& held) { return held.get() == handle; });
+}
+
 bool isReaderIdentity(unsigned short vendorId, unsigned short productId) {
     return vendorId == 0x0801 && (productId == 1 || productId == 2 || productId == 3 ||
                                   productId == 9 || productId == 14);
@@ -116,6 +125,9 @@ hid_device_info describe(const Device& device) {
 
 // The open handle's device, or null when the handle is not open (counted as misuse) or dead.
 Device* deviceOf(hid_device* handle) {
+    if (isRetired(handle)) {
+        return nullptr;
+    }
     const bool open = std::ranges::any_of(
         bus.openHandles, [handle](const auto& held) { return held.get() == handle; });
     if (!open) {
@@ -288,6 +300,12 @@ hid_device* hid_open_path(const char* path) {
 }
 
 void hid_close(hid_device* dev) {
+    const auto retired = std::ranges::find_if(
+        retiredHandles, [dev](const auto& handle) { return handle.get() == dev; });
+    if (retired != retiredHandles.end()) {
+        retiredHandles.erase(retired);
+        return;
+    }
     const auto held = std::ranges::find_if(
         bus.openHandles, [dev](const auto& handle) { return handle.get() == dev; });
     if (held == bus.openHandles.end()) {
@@ -353,6 +371,10 @@ int hid_get_feature_report(hid_device* dev, unsigned char* data, size_t length) 
 // --- control --------------------------------------------------------------------------------
 
 void simreader_reset(void) {
+    for (auto& handle : bus.openHandles) {
+        handle->alive = false;
+        retiredHandles.push_back(std::move(handle));
+    }
     bus = Bus{};
 }
 
@@ -398,6 +420,12 @@ void simreader_refuse(int device, char command, unsigned short address, unsigned
         std::copy_n(data16, DataSize, refusal.data.begin());
     }
     target->refusals.push_back(refusal);
+}
+
+void simreader_clear_refusals(int device) {
+    if (Device* target = deviceAt(device)) {
+        target->refusals.clear();
+    }
 }
 
 void simreader_set_reply(int device, int exchange, const unsigned char* reply25) {

@@ -26,6 +26,7 @@ public:
         BIND_SIMREADER(set_image);
         BIND_SIMREADER(get_image);
         BIND_SIMREADER(refuse);
+        BIND_SIMREADER(clear_refusals);
         BIND_SIMREADER(set_reply);
         BIND_SIMREADER(fail_send);
         BIND_SIMREADER(short_send);
@@ -80,6 +81,7 @@ public:
     decltype(&::simreader_set_image) set_image;
     decltype(&::simreader_get_image) get_image;
     decltype(&::simreader_refuse) refuse;
+    decltype(&::simreader_clear_refusals) clear_refusals;
     decltype(&::simreader_set_reply) set_reply;
     decltype(&::simreader_fail_send) fail_send;
     decltype(&::simreader_short_send) short_send;

@@ -52,7 +52,9 @@ typedef struct SimReaderCommand {
     unsigned char data[16];
 } SimReaderCommand;
 
-/* Empty bus, no faults, counters and command log zeroed; open devices and lists are dropped. */
+/* Empty bus, no faults, counters and command log zeroed; open devices and lists are dropped.
+ * A handle that was open stays known as a dead one: calls on it fail, and closing it is
+ * allowed, as after a real unplug. */
 void simreader_reset(void);
 
 /* Resets, then adds a keyboard of another vendor (0x1209:0x0001), a 0x0801:0x0004 device that
@@ -70,6 +72,9 @@ void simreader_get_image(int device, unsigned char* image512);
  * '0') and those reply bytes 6..21 (zeros when data16 is null), and is not carried out. */
 void simreader_refuse(int device, char command, unsigned short address, unsigned char status,
                       const unsigned char* data16);
+
+/* The device carries out every command again. */
+void simreader_clear_refusals(int device);
 
 /* The reply to that exchange is these 25 bytes instead; the command is still carried out. */
 void simreader_set_reply(int device, int exchange, const unsigned char* reply25);

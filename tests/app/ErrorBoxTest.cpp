@@ -38,7 +38,7 @@ private slots:
     void exceptionFromAHandlerIsShownAndTheLoopGoesOn() {
         Thrower<std::runtime_error> thrower(std::runtime_error("the reader went away"));
         SeenBox seen;
-        dismissNextBox(seen);
+        const auto watcher = dismissNextBox(seen);
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         QTRY_COMPARE(seen.text, QString("the reader went away"));
         QCOMPARE(seen.title, QGuiApplication::applicationDisplayName());
@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(seen.buttons, QStringList({"OK"}));
 
         // The loop still hands out events.
-        dismissNextBox(seen);
+        const auto again = dismissNextBox(seen);
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         QTRY_COMPARE(thrower.handled, 2);
     }
@@ -54,7 +54,7 @@ private slots:
     void otherThrownObjectsShowAnEmptyMessage() {
         Thrower<int> thrower(42);
         SeenBox seen{"", "not shown yet", QMessageBox::NoIcon, {}};
-        dismissNextBox(seen);
+        const auto watcher = dismissNextBox(seen);
         QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
         QTRY_COMPARE(seen.text, QString());
         QCOMPARE(seen.icon, QMessageBox::Critical);

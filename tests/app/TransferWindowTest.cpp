@@ -84,7 +84,8 @@ std::vector<Pause> blockPauses(int blocks, int firstValue) {
 class TransferWindowTest : public QObject {
     Q_OBJECT
 
-    SimReader sim{reader::HidLibraryFile};
+    // Loaded by path first: the window's own load by soname then finds this same library.
+    SimReader sim{SIMREADER_LIBRARY};
     std::unique_ptr<TestForm> form;
     int reader = -1;
 
@@ -109,6 +110,8 @@ private slots:
     }
 
     void cleanup() {
+        // The tool never hands hidapi a device or list that it does not hold.
+        QCOMPARE(sim.counters().bad_handle_calls, 0);
         if (form)
             form->close();
         form.reset();
@@ -159,6 +162,15 @@ private slots:
         config::ConfigParameter expected = odd;
         config::encodeSettings(shown, expected);
         QCOMPARE(sim.image(reader), expected);
+        // The bytes that no control owns went back exactly as they came.
+        const config::ConfigParameter written = sim.image(reader);
+        for (const auto& [first, last] : {std::pair{0x000, 0x00F},
+                                          {0x016, 0x01F},
+                                          {0x02F, 0x05F},
+                                          {0x080, 0x0FF},
+                                          {0x1C0, 0x1FF}})
+            QVERIFY(std::equal(written.begin() + first, written.begin() + last + 1,
+                               odd.begin() + first));
         expectLog({loadHeader, ok, "", downloadHeader, ok, ""});
     }
 
@@ -231,19 +243,30 @@ private slots:
         sim.refuse(reader, 'w', 0x50, '1', nullptr);
         openWindow();
         form->ButtonDownload->click();
-        // The reader is replaced by a sound one: the next command reconnects by itself.
-        sim.load_default_bus();
+        QCOMPARE(sim.command_count(), 7); // the erase and blocks 0 to 5
+        sim.clear_refusals(reader);
         form->ButtonDownload->click();
 
         expectLog({downloadHeader, error, "", downloadHeader, ok, ""});
-        QCOMPARE(sim.command_count(), 33);
-        QCOMPARE(sim.command(0).command, 'e');
+        QCOMPARE(sim.command_count(), 7 + 33);
+        QCOMPARE(sim.command(7).command, 'e');
+        for (int k = 0; k < 32; ++k)
+            QCOMPARE(sim.command(8 + k).address, 16 * k);
         QCOMPARE(sim.image(reader), config::DefaultConfig);
+    }
+
+    void aReaderReplacedBetweenTransfersIsFoundAgain() {
+        openWindow();
+        form->ButtonDownload->click();
+        sim.load_default_bus(); // unplugged, and another reader plugged in
+        form->ButtonLoad->click();
+        expectLog({downloadHeader, ok, "", loadHeader, ok, ""});
+        QCOMPARE(sim.counters().opens, 1);
     }
 
     void missingLibraryShowsTheDialogAndDownloadsFail() {
         SeenBox seen;
-        dismissNextBox(seen);
+        const auto watcher = dismissNextBox(seen);
         form = std::make_unique<TestForm>("libveltrane-no-such-library.so.0");
         form->FormCreate(form.get());
         QCOMPARE(seen.title, QString("Information"));
@@ -255,6 +278,7 @@ private slots:
 
         form->ButtonDownload->click();
         expectLog({downloadHeader, error, ""});
+        QCOMPARE(form->pauses, std::vector<Pause>({{1000ms, true, 0}}));
         QCOMPARE(sim.counters().sends, 0);
         form->close();
         QVERIFY(!reader::HidLibrary);
@@ -272,7 +296,11 @@ private slots:
     }
 
     void presentLibraryShowsNoDialog() {
+        SeenBox seen;
+        const auto watcher = dismissNextBox(seen);
         openWindow();
+        QTest::qWait(50);
+        QCOMPARE(seen.text, QString());
         QVERIFY(reader::HidLibrary);
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QCOMPARE(logLines(*form), resetLines);

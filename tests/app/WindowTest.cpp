@@ -403,7 +403,7 @@ private slots:
         // A window that lost a bound control cannot encode; the box says so.
         delete find<QLineEdit>("EditSuffixJIS2");
         SeenBox seen;
-        dismissNextBox(seen);
+        const auto watcher = dismissNextBox(seen);
         form->ButtonDownload->click();
         QCOMPARE(seen.text, QString("the window has no bound control EditSuffixJIS2"));
         QCOMPARE(seen.icon, QMessageBox::Critical);

@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <memory>
+
 inline const QStringList resetLines = {"==> Reload Default ConfigParameter !", "    OK!", ""};
 
 inline QStringList logLines(const TForm1& form) {
@@ -28,10 +30,12 @@ struct SeenBox {
     QStringList buttons;
 };
 
-// Reads and presses OK on the next modal message box once it is open. Polls instead of
-// waiting, since the box runs an event loop of its own inside the code that opened it.
-inline void dismissNextBox(SeenBox& seen) {
-    auto* const poll = new QTimer(qApp);
+// Reads and presses OK on the next modal message box once it is open, for as long as the
+// returned watcher lives. Polls instead of waiting, since the box runs an event loop of its own
+// inside the code that opened it.
+[[nodiscard]] inline std::unique_ptr<QTimer> dismissNextBox(SeenBox& seen) {
+    auto watcher = std::make_unique<QTimer>();
+    QTimer* const poll = watcher.get();
     QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
         auto* const box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box)
@@ -40,7 +44,8 @@ inline void dismissNextBox(SeenBox& seen) {
         for (QAbstractButton* button : box->buttons())
             seen.buttons << button->text();
         box->button(QMessageBox::Ok)->click();
-        poll->deleteLater();
+        poll->stop();
     });
     poll->start(10);
+    return watcher;
 }
