@@ -12,11 +12,26 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <QHash>
+
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 
 namespace app {
+namespace {
+
+class FormBuilder {
+public:
+    FormBuilder(QWidget* root, const std::vector<ControlSpec>& layout);
+
+private:
+    QWidget* create(const ControlSpec& spec);
+    void appendTabChain(const QString& parent);
+
+    const std::vector<ControlSpec>& layout_;
+    QHash<QString, QWidget*> controls_;
+    std::vector<QWidget*> tabChain_; // focusable controls in tab order
+};
 
 FormBuilder::FormBuilder(QWidget* root, const std::vector<ControlSpec>& layout)
     : layout_(layout) {
@@ -142,6 +157,12 @@ void FormBuilder::appendTabChain(const QString& parent) {
             break;
         }
     }
+}
+
+} // namespace
+
+void buildForm(QWidget* root, const std::vector<ControlSpec>& layout) {
+    const FormBuilder builder(root, layout);
 }
 
 } // namespace app

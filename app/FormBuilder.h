@@ -2,33 +2,28 @@
 
 #include "FormLayout.h"
 
-#include <QHash>
 #include <QString>
-#include <vector>
+#include <QWidget>
 
-class QWidget;
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace app {
 
 // Builds the controls of a layout under root (which stands for the window, "Form1") and links
 // the tab chain the way the layout orders it: per parent by tab order, containers entered in
 // place, a page control's tab row before the controls of its pages.
-class FormBuilder {
-public:
-    FormBuilder(QWidget* root, const std::vector<ControlSpec>& layout);
+void buildForm(QWidget* root, const std::vector<ControlSpec>& layout);
 
-    QWidget* control(const QString& name) const { return controls_.value(name); }
-
-    // The focusable controls in tab order, hidden and disabled ones included.
-    const std::vector<QWidget*>& tabChain() const { return tabChain_; }
-
-private:
-    QWidget* create(const ControlSpec& spec);
-    void appendTabChain(const QString& parent);
-
-    const std::vector<ControlSpec>& layout_;
-    QHash<QString, QWidget*> controls_;
-    std::vector<QWidget*> tabChain_;
-};
+// The control of that name under root; throws when the window lacks it. what names the kind
+// of control in the message.
+template <typename Control>
+Control* findControl(const QWidget& root, const QString& name, const char* what = "control") {
+    auto* const found = root.findChild<Control*>(name);
+    if (!found)
+        throw std::logic_error(std::string("the window has no ") + what + " " + name.toStdString());
+    return found;
+}
 
 } // namespace app

@@ -1,5 +1,7 @@
 #include "SettingsBinding.h"
 
+#include "FormBuilder.h"
+
 #include "config/Windows1252.h"
 
 #include <QAbstractButton>
@@ -7,16 +9,11 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include <stdexcept>
-
 namespace app {
 namespace {
 
 template <typename Control> Control* boundControl(const QWidget& form, const std::string& name) {
-    auto* const control = form.findChild<Control*>(QString::fromStdString(name));
-    if (!control)
-        throw std::logic_error("the window has no bound control " + name);
-    return control;
+    return findControl<Control>(form, QString::fromStdString(name), "bound control");
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <stdexcept>
 #include <thread>
 
 TForm1* Form1 = nullptr;
@@ -45,16 +44,9 @@ QWidget* buildClientArea(QWidget* window) {
     auto* const client = new QWidget;
     client->setObjectName(app::WindowName + "Client");
     client->setFixedSize(ClientSize);
-    const app::FormBuilder builder(client, app::formLayout());
+    app::buildForm(client, app::formLayout());
     scroll->setWidget(client);
     return client;
-}
-
-template <typename Control> Control* control(QWidget* client, const char* name) {
-    auto* const found = client->findChild<Control*>(QString::fromLatin1(name));
-    if (!found)
-        throw std::logic_error(std::string("the window has no control ") + name);
-    return found;
 }
 
 } // namespace
@@ -62,13 +54,13 @@ template <typename Control> Control* control(QWidget* client, const char* name) 
 TForm1::TForm1(QWidget* owner)
     : QWidget(owner, Qt::Window)
     , Client(buildClientArea(this))
-    , PageControlTrack(control<QTabWidget>(Client, "PageControlTrack"))
-    , Memo1(control<QPlainTextEdit>(Client, "Memo1"))
-    , ProgressBar1(control<QProgressBar>(Client, "ProgressBar1"))
-    , ButtonDefault(control<QPushButton>(Client, "ButtonDefault"))
-    , ButtonDownload(control<QPushButton>(Client, "ButtonDownload"))
-    , ButtonLoad(control<QPushButton>(Client, "ButtonLoad"))
-    , ButtonStop(control<QPushButton>(Client, "ButtonStop"))
+    , PageControlTrack(app::findControl<QTabWidget>(*Client, "PageControlTrack"))
+    , Memo1(app::findControl<QPlainTextEdit>(*Client, "Memo1"))
+    , ProgressBar1(app::findControl<QProgressBar>(*Client, "ProgressBar1"))
+    , ButtonDefault(app::findControl<QPushButton>(*Client, "ButtonDefault"))
+    , ButtonDownload(app::findControl<QPushButton>(*Client, "ButtonDownload"))
+    , ButtonLoad(app::findControl<QPushButton>(*Client, "ButtonLoad"))
+    , ButtonStop(app::findControl<QPushButton>(*Client, "ButtonStop"))
     , Timer2(new QTimer(this)) {
     Form1 = this;
     setObjectName(app::WindowName);
