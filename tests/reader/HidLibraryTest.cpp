@@ -144,20 +144,15 @@ TEST_F(HidLibraryTest, MissingEntryCountsAsFailedOrIsLeftOut) {
 }
 
 // The partial build lacks hid_get_device_info and hid_get_feature_report.
-class PartialLibraryTest : public ::testing::Test {
+class PartialLibraryTest : public BoundLibraryTest {
 protected:
+    PartialLibraryTest()
+        : BoundLibraryTest(partialReader(), SIMREADER_PARTIAL_LIBRARY) {}
     void SetUp() override {
-        reader::ReleaseHidLibrary();
-        partial.load_default_bus();
-        reader::HidLibrary = reader::LoadHidLibrary(SIMREADER_PARTIAL_LIBRARY);
-        ASSERT_NE(reader::HidLibrary, nullptr);
-    }
-    void TearDown() override {
-        EXPECT_EQ(partial.counters().bad_handle_calls, 0);
-        reader::ReleaseHidLibrary();
+        BoundLibraryTest::SetUp();
+        sim.load_default_bus();
     }
 
-    SimReader& partial = partialReader();
     static constexpr int DefaultReader = 2; // third on the default bus
 };
 
@@ -166,7 +161,7 @@ TEST_F(PartialLibraryTest, ExactlyTheMissingEntriesStayNull) {
     EXPECT_EQ(unboundEntries(), missing);
     for (const auto& [name, address] : entries()) {
         if (!missing.contains(name)) {
-            EXPECT_EQ(address, partial.symbol(name.c_str())) << name;
+            EXPECT_EQ(address, sim.symbol(name.c_str())) << name;
         }
     }
 }
@@ -177,9 +172,9 @@ TEST_F(PartialLibraryTest, CommandFailsCleanlyWithoutReplyRead) {
     EXPECT_EQ(reader::ReadConfigBlock(0x0000, block), reader::ReplyNotRead);
 
     // Without hid_get_device_info the enumeration record alone accepted the reader.
-    EXPECT_EQ(partial.device_opens(DefaultReader), 1);
-    EXPECT_EQ(partial.counters().sends, 1);
-    EXPECT_EQ(partial.counters().open_handles, 0);
+    EXPECT_EQ(sim.device_opens(DefaultReader), 1);
+    EXPECT_EQ(sim.counters().sends, 1);
+    EXPECT_EQ(sim.counters().open_handles, 0);
     EXPECT_EQ(reader::ReaderHandle, nullptr);
     EXPECT_EQ(block, filled(0x55));
 }

@@ -33,12 +33,16 @@ inline Block filled(std::uint8_t value) {
     return block;
 }
 
-// The tool bound to the full simulated library, over an empty bus that each test fills.
-class SimulatedBusTest : public ::testing::Test {
+// The tool bound to one simulated library, over an empty bus that each test fills.
+class BoundLibraryTest : public ::testing::Test {
 protected:
+    BoundLibraryTest(SimReader& simulated, const char* file)
+        : sim(simulated)
+        , file_(file) {}
+
     void SetUp() override {
         sim.reset();
-        reader::HidLibrary = reader::LoadHidLibrary(SIMREADER_LIBRARY);
+        reader::HidLibrary = reader::LoadHidLibrary(file_);
         ASSERT_NE(reader::HidLibrary, nullptr);
     }
 
@@ -48,6 +52,18 @@ protected:
         reader::ReleaseHidLibrary();
     }
 
+    SimReader& sim;
+
+private:
+    const char* file_;
+};
+
+// Bound to the full simulated library.
+class SimulatedBusTest : public BoundLibraryTest {
+protected:
+    SimulatedBusTest()
+        : BoundLibraryTest(simulatedReader(), SIMREADER_LIBRARY) {}
+
     // For a table that builds one bus per row: what the row left open is closed first, and the
     // row is checked before the counters go.
     void newBus() {
@@ -55,6 +71,4 @@ protected:
         EXPECT_EQ(sim.counters().bad_handle_calls, 0);
         sim.reset();
     }
-
-    SimReader& sim = simulatedReader();
 };
