@@ -29,35 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString downloadHeader = "==> Download ConfigParameter To Reader...";
-const QString loadHeader = "==>Load ConfigParameter From Reader...";
-const QString ok = "     OK!";
-const QString error = "     Error!";
-
-struct Pause {
-    std::chrono::milliseconds duration;
-    bool barShown;
-    int barValue;
-    friend bool operator==(const Pause&, const Pause&) = default;
-};
-
-// The window as the program shows it, but its pauses are recorded instead of slept.
-class TestForm : public TForm1 {
-public:
-    explicit TestForm(const char* libraryFile = reader::HidLibraryFile)
-        : libraryFile_(libraryFile) {}
-    std::vector<Pause> pauses;
-
-protected:
-    const char* hidLibraryFile() const override { return libraryFile_; }
-
-private:
-    void pause(std::chrono::milliseconds duration) override {
-        pauses.push_back({duration, ProgressBar1->isVisible(), ProgressBar1->value()});
-    }
-    const char* libraryFile_;
-};
-
 config::ConfigParameter oddImage() {
     config::ConfigParameter image{};
     std::mt19937 random(20261217);

@@ -1,20 +1,55 @@
 #pragma once
 
-// Shared by the window tests: the log as lines, and reading a modal message box.
+// Shared by the window tests: the log as lines, reading a modal message box, and the window
+// with its pauses recorded for the transfer tests.
 
 #include "Unit1.h"
+
+#include "reader/HidLibrary.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 inline const QStringList resetLines = {"==> Reload Default ConfigParameter !", "    OK!", ""};
+
+inline const QString downloadHeader = "==> Download ConfigParameter To Reader...";
+inline const QString loadHeader = "==>Load ConfigParameter From Reader...";
+inline const QString ok = "     OK!";
+inline const QString error = "     Error!";
+
+struct Pause {
+    std::chrono::milliseconds duration;
+    bool barShown;
+    int barValue;
+    friend bool operator==(const Pause&, const Pause&) = default;
+};
+
+// The window as the program shows it, but its pauses are recorded instead of slept.
+class TestForm : public TForm1 {
+public:
+    explicit TestForm(const char* libraryFile = reader::HidLibraryFile)
+        : libraryFile_(libraryFile) {}
+    std::vector<Pause> pauses;
+
+protected:
+    const char* hidLibraryFile() const override { return libraryFile_; }
+
+private:
+    void pause(std::chrono::milliseconds duration) override {
+        pauses.push_back({duration, ProgressBar1->isVisible(), ProgressBar1->value()});
+    }
+    const char* libraryFile_;
+};
 
 inline QStringList logLines(const TForm1& form) {
     QStringList lines;
