@@ -12,6 +12,9 @@ namespace {
 // clang-format off
 const AccessibleSpec fixedNames[] = {
     // control, accessible name, label beside it
+    // Forwards the focus to its tab row, which Qt names by the page in front, but is reported
+    // as focusable itself.
+    {"PageControlTrack",  "Settings pages",                              ""},
     {"Memo1",             "Message log",                                 ""},
     {"RadioButtonALTKEY", "Alt code keypress mode, for other keyboards", ""},
     {"RadioButtonMAPKEY", "Key map keypress mode, for USA keyboards",    ""},

@@ -23,8 +23,8 @@ QList<QWidget*> focusableControls(TForm1& form) {
     QList<QWidget*> found;
     const auto collect = [&] {
         for (QWidget* const widget : form.findChildren<QWidget*>()) {
-            const bool focusable = (widget->focusPolicy() & Qt::TabFocus) &&
-                                   !widget->focusProxy() && widget->isEnabled() &&
+            // As the accessibility layer reports it: one that forwards its focus counts too.
+            const bool focusable = widget->focusPolicy() != Qt::NoFocus && widget->isEnabled() &&
                                    widget->isVisibleTo(&form);
             if (focusable && !found.contains(widget))
                 found << widget;
