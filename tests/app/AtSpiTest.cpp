@@ -18,7 +18,6 @@
 #include <QEventLoop>
 #include <QHash>
 #include <QRadioButton>
-#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 
