@@ -26,6 +26,8 @@ Application::Application(int& argc, char** argv)
     QIcon icon(QStringLiteral(":/veltrane-32.png"));
     icon.addFile(QStringLiteral(":/veltrane.png"));
     setWindowIcon(icon);
+    // Desktops match the running window to its desktop entry, and so to its icon, by this id.
+    setDesktopFileName(QStringLiteral("org.veltrane.Veltrane"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -117,8 +117,8 @@ void appendFormatPage(std::vector<ControlSpec>& rows, int format) {
             {"CheckBox" + f + "ES" + n, K::CheckBox, group, {16, 40, 97, 17}, "End Sentinel", 4});
         rows.push_back(
             {"CheckBox" + f + "LRC" + n, K::CheckBox, group, {16, 56, 97, 17}, "LRC Data", 5});
-        rows.push_back({"", K::Label, group, {120, 24, 38, 13}, "PREFIX"});
-        rows.push_back({"", K::Label, group, {120, 56, 37, 13}, "SUFFIX"});
+        rows.push_back({"LabelPrefix" + f + n, K::Label, group, {120, 24, 38, 13}, "PREFIX"});
+        rows.push_back({"LabelSuffix" + f + n, K::Label, group, {120, 56, 37, 13}, "SUFFIX"});
         rows.push_back({"EditPrefix" + f + n, K::Edit, group, {168, 24, 100, 21}, "", 1});
         rows.push_back({"EditSuffix" + f + n, K::Edit, group, {168, 56, 100, 21}, "", 2});
     }

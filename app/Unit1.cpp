@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "AccessibleNames.h"
 #include "Application.h"
 #include "Fonts.h"
 #include "FormBuilder.h"
@@ -45,6 +46,7 @@ QWidget* buildClientArea(QWidget* window) {
     client->setObjectName(app::WindowName + "Client");
     client->setFixedSize(ClientSize);
     app::buildForm(client, app::formLayout());
+    app::nameControls(*client);
     scroll->setWidget(client);
     return client;
 }
