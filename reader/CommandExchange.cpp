@@ -9,8 +9,6 @@ namespace reader {
 
 namespace {
 
-constexpr std::uint8_t StatusAccepted = '0';
-
 // hidapi counts the report-id byte in both directions, so a whole frame is 25 bytes each way.
 // A send that moved fewer bytes did not deliver the command, and a reply shorter than the
 // frame is not one the reader meant: both count as failed, like -1.
@@ -33,21 +31,10 @@ bool readReply(CommandFrame& reply) {
 }
 
 int replyStatus(const CommandFrame& reply) {
-    return reply[ReplyStatusByte] == StatusAccepted ? CommandOk : CommandRefused;
+    return replyAccepted(reply) ? CommandOk : CommandRefused;
 }
 
 } // namespace
-
-CommandFrame makeCommandFrame(char command, std::uint16_t address) {
-    CommandFrame frame{};
-    frame[0] = 0x00; // the reader's feature report is unnumbered
-    frame[1] = 0x01;
-    frame[2] = 0x02;
-    frame[3] = static_cast<std::uint8_t>(command);
-    frame[4] = static_cast<std::uint8_t>(address >> 8);
-    frame[5] = static_cast<std::uint8_t>(address & 0xFF);
-    return frame;
-}
 
 int CommandExchange(const CommandFrame& request, CommandFrame& reply) {
     // With no reader open the send fails without reaching hidapi; that is how the first command
@@ -76,34 +63,31 @@ int CommandExchange(const CommandFrame& request, CommandFrame& reply) {
 
 int EraseConfig(std::uint16_t address) {
     CommandFrame reply;
-    const int result = CommandExchange(makeCommandFrame('e', address), reply);
+    const int result = CommandExchange(makeCommandFrame(Command::Erase, address), reply);
     if (result != CommandOk) {
         return result;
     }
     return replyStatus(reply);
 }
 
-int WriteConfigBlock(std::uint16_t address, std::span<const std::uint8_t, FrameDataSize> data) {
-    CommandFrame request = makeCommandFrame('w', address);
-    std::ranges::copy(data, request.begin() + FrameDataOffset);
+int WriteConfigBlock(std::uint16_t address, BlockData data) {
     CommandFrame reply;
-    const int result = CommandExchange(request, reply);
+    const int result = CommandExchange(makeWriteFrame(address, data), reply);
     if (result != CommandOk) {
         return result;
     }
     return replyStatus(reply);
 }
 
-int ReadConfigBlock(std::uint16_t address, std::span<std::uint8_t, FrameDataSize> data) {
+int ReadConfigBlock(std::uint16_t address, BlockBuffer data) {
     CommandFrame reply;
-    const int result = CommandExchange(makeCommandFrame('r', address), reply);
+    const int result = CommandExchange(makeCommandFrame(Command::Read, address), reply);
     if (result != CommandOk) {
         return result;
     }
     // Copied before the status is looked at: a refused read hands back whatever the reply
     // carried.
-    const auto replyData = reply.begin() + FrameDataOffset;
-    std::copy(replyData, replyData + FrameDataSize, data.begin());
+    std::ranges::copy(frameData(reply), data.begin());
     return replyStatus(reply);
 }
 

@@ -6,22 +6,6 @@ namespace reader {
 
 hid_device* ReaderHandle = nullptr;
 
-bool isReaderIdentity(unsigned short vendorId, unsigned short productId) {
-    if (vendorId != 0x0801) {
-        return false;
-    }
-    switch (productId) {
-    case 1:
-    case 2:
-    case 3:
-    case 9:
-    case 14:
-        return true;
-    default:
-        return false;
-    }
-}
-
 namespace {
 
 // Owns one enumeration list, so that it is given back on every way out of the search.

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "reader/ReaderProtocol.h"
+
 #include <hidapi/hidapi.h>
 
 namespace reader {
-
-// The reader's identity: vendor 0x0801, product 1, 2, 3, 9 or 14.
-bool isReaderIdentity(unsigned short vendorId, unsigned short productId);
 
 // The open reader, or null. Closed at start; opened only by FindReader.
 extern hid_device* ReaderHandle;

@@ -2,6 +2,7 @@
 // without hardware. What the devices do is described in SimReaderControl.h.
 
 #include "config/ConfigParameter.h"
+#include "reader/ReaderProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -28,15 +29,14 @@ struct hid_device_ {
 
 namespace {
 
-constexpr std::size_t FrameSize = 25;
-constexpr std::size_t StatusByte = 3;
-constexpr std::size_t DataOffset = 6;
-constexpr std::size_t DataSize = 16;
-
-using Frame = std::array<unsigned char, FrameSize>;
+using reader::Command;
+using reader::FrameDataSize;
+using Frame = reader::CommandFrame;
 using Image = config::ConfigParameter;
 
-constexpr unsigned char Done = '0';
+constexpr std::size_t FrameSize = reader::CommandFrameSize;
+
+// Refusals of the simulated reader; the real one's own codes are not known.
 constexpr unsigned char UnknownCommand = '1';
 constexpr unsigned char OutsideImage = '2';
 
@@ -44,7 +44,7 @@ struct Refusal {
     char command;
     unsigned short address;
     unsigned char status;
-    std::array<unsigned char, DataSize> data;
+    std::array<unsigned char, FrameDataSize> data;
 };
 
 struct Device {
@@ -101,11 +101,6 @@ bool isRetired(hid_device* handle) {
                                [handle](const auto& held) { return held.get() == handle; });
 }
 
-bool isReaderIdentity(unsigned short vendorId, unsigned short productId) {
-    return vendorId == 0x0801 && (productId == 1 || productId == 2 || productId == 3 ||
-                                  productId == 9 || productId == 14);
-}
-
 Device* deviceAt(int index) {
     if (index < 0 || index >= static_cast<int>(bus.devices.size())) {
         return nullptr;
@@ -159,34 +154,35 @@ void addFault(Fault fault) {
 // Carries out one command on the reader and returns its reply.
 Frame answer(Device& device, const Frame& request) {
     Frame reply{};
-    std::copy_n(request.begin(), DataOffset, reply.begin());
-    const char command = static_cast<char>(request[3]);
-    const unsigned short address = static_cast<unsigned short>(request[4] << 8 | request[5]);
+    std::copy_n(request.begin(), reader::FrameDataOffset, reply.begin());
+    const char command = reader::frameCommand(request);
+    const unsigned short address = reader::frameAddress(request);
 
     for (const Refusal& refusal : device.refusals) {
         if (refusal.command == command && refusal.address == address) {
-            reply[StatusByte] = refusal.status;
-            std::ranges::copy(refusal.data, reply.begin() + DataOffset);
+            reply[reader::ReplyStatusByte] = refusal.status;
+            std::ranges::copy(refusal.data, reader::frameData(reply).begin());
             return reply;
         }
     }
 
-    const bool blockFits = address + DataSize <= device.image.size();
-    unsigned char status = Done;
-    switch (command) {
-    case 'e':
+    const bool blockFits = address + FrameDataSize <= device.image.size();
+    unsigned char status = reader::StatusDone;
+    switch (static_cast<Command>(command)) {
+    case Command::Erase:
         device.image.fill(0xFF);
         break;
-    case 'w':
+    case Command::Write:
         if (blockFits) {
-            std::copy_n(request.begin() + DataOffset, DataSize, device.image.begin() + address);
+            std::ranges::copy(reader::frameData(request), device.image.begin() + address);
         } else {
             status = OutsideImage;
         }
         break;
-    case 'r':
+    case Command::Read:
         if (blockFits) {
-            std::copy_n(device.image.begin() + address, DataSize, reply.begin() + DataOffset);
+            std::copy_n(device.image.begin() + address, FrameDataSize,
+                        reader::frameData(reply).begin());
         } else {
             status = OutsideImage;
         }
@@ -195,7 +191,7 @@ Frame answer(Device& device, const Frame& request) {
         status = UnknownCommand;
         break;
     }
-    reply[StatusByte] = status;
+    reply[reader::ReplyStatusByte] = status;
     return reply;
 }
 
@@ -203,9 +199,9 @@ void logCommand(int device, const Frame& request) {
     SimReaderCommand entry{};
     entry.device = device;
     std::ranges::copy(request, entry.frame);
-    entry.command = static_cast<char>(request[3]);
-    entry.address = static_cast<unsigned short>(request[4] << 8 | request[5]);
-    std::copy_n(request.begin() + DataOffset, DataSize, entry.data);
+    entry.command = reader::frameCommand(request);
+    entry.address = reader::frameAddress(request);
+    std::ranges::copy(reader::frameData(request), entry.data);
     bus.log.push_back(entry);
 }
 
@@ -380,9 +376,9 @@ void simreader_reset(void) {
 
 void simreader_load_default_bus(void) {
     simreader_reset();
-    simreader_add_device(0x1209, 0x0001); // a keyboard
-    simreader_add_device(0x0801, 0x0004); // the maker's, but not a reader
-    simreader_add_device(0x0801, 0x0003);
+    simreader_add_device(0x1209, 0x0001);                 // a keyboard
+    simreader_add_device(reader::ReaderVendorId, 0x0004); // the maker's, but not a reader
+    simreader_add_device(reader::ReaderVendorId, 0x0003);
 }
 
 int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
@@ -391,7 +387,7 @@ int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
     device.vendorId = vendor_id;
     device.productId = product_id;
     device.path = "/dev/simhid" + std::to_string(index);
-    device.reader = isReaderIdentity(vendor_id, product_id);
+    device.reader = reader::isReaderIdentity(vendor_id, product_id);
     device.image = config::DefaultConfig;
     bus.devices.push_back(std::move(device));
     return index;
@@ -417,7 +413,7 @@ void simreader_refuse(int device, char command, unsigned short address, unsigned
     }
     Refusal refusal{command, address, status, {}};
     if (data16 != nullptr) {
-        std::copy_n(data16, DataSize, refusal.data.begin());
+        std::copy_n(data16, FrameDataSize, refusal.data.begin());
     }
     target->refusals.push_back(refusal);
 }

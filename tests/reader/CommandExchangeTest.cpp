@@ -8,6 +8,7 @@
 
 namespace {
 
+using reader::Command;
 using reader::CommandExchange;
 using reader::EraseConfig;
 using reader::ReadConfigBlock;
@@ -206,30 +207,30 @@ TEST_F(CommandExchangeTest, FailedSendReconnectsAndRetriesOnce) {
 
 TEST_F(CommandExchangeTest, RefusalGivesMinusOneAndKeepsTheReaderOpen) {
     struct Case {
-        char command;
+        Command command;
         std::function<int()> send;
     };
     Block block = filled(0x42);
     const Case cases[] = {
-        {'e',
+        {Command::Erase,
          [] {
              return EraseConfig(0x0000);
          }},
-        {'w',
+        {Command::Write,
          [&] {
              return WriteConfigBlock(0x0020, block);
          }},
-        {'r',
+        {Command::Read,
          [&] {
              return ReadConfigBlock(0x0020, block);
          }},
     };
-    sim.refuse(reader, 'e', 0x0000, '1', nullptr);
-    sim.refuse(reader, 'w', 0x0020, '1', nullptr);
-    sim.refuse(reader, 'r', 0x0020, 0xFF, nullptr);
+    sim.refuse(reader, letter(Command::Erase), 0x0000, '1', nullptr);
+    sim.refuse(reader, letter(Command::Write), 0x0020, '1', nullptr);
+    sim.refuse(reader, letter(Command::Read), 0x0020, 0xFF, nullptr);
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
+        SCOPED_TRACE(letter(c.command));
         EXPECT_EQ(c.send(), reader::CommandRefused);
         EXPECT_NE(ReaderHandle, nullptr);
     }
@@ -240,7 +241,7 @@ TEST_F(CommandExchangeTest, RefusalGivesMinusOneAndKeepsTheReaderOpen) {
 
 TEST_F(CommandExchangeTest, RefusedReadStillOverwritesTheCallersBlock) {
     const Block refusalData = filled(0xAA);
-    sim.refuse(reader, 'r', 0x0030, '1', refusalData.data());
+    sim.refuse(reader, letter(Command::Read), 0x0030, '1', refusalData.data());
     Block block = filled(0x55);
 
     EXPECT_EQ(ReadConfigBlock(0x0030, block), reader::CommandRefused);
@@ -292,7 +293,7 @@ TEST_F(CommandExchangeTest, ReplyWithStatusZeroIsSuccessEvenIfNothingElseMatches
 
 TEST_F(CommandExchangeTest, ExchangeLeavesTheReplyUntouchedWhenNotSent) {
     sim.unplug(reader);
-    const reader::CommandFrame request = reader::makeCommandFrame('r', 0x0000);
+    const reader::CommandFrame request = reader::makeCommandFrame(Command::Read, 0x0000);
     reader::CommandFrame reply;
     reply.fill(0x5A);
 
