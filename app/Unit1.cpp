@@ -151,12 +151,13 @@ void TForm1::ButtonDefaultClick(QObject* Sender) {
 void TForm1::ButtonDownloadClick(QObject* Sender) {
     ButtonSetBuffClick(Sender);
     transfer::ReaderBlockCommands reader;
-    transfer::downloadImage(config::ConfigBuffer, reader, *this);
+    // The view has logged the outcome; nothing else depends on it.
+    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, reader, *this));
 }
 
 void TForm1::ButtonLoadClick(QObject*) {
     transfer::ReaderBlockCommands reader;
-    transfer::loadImage(config::ConfigBuffer, reader, *this);
+    static_cast<void>(transfer::loadImage(config::ConfigBuffer, reader, *this));
 }
 
 void TForm1::appendLog(const std::string& line) {

@@ -30,24 +30,24 @@ bool readReply(CommandFrame& reply) {
            WholeFrame;
 }
 
-int replyStatus(const CommandFrame& reply) {
-    return replyAccepted(reply) ? CommandOk : CommandRefused;
+CommandResult replyStatus(const CommandFrame& reply) {
+    return replyAccepted(reply) ? CommandResult::Ok : CommandResult::Refused;
 }
 
 } // namespace
 
-int CommandExchange(const CommandFrame& request, CommandFrame& reply) {
+CommandResult CommandExchange(const CommandFrame& request, CommandFrame& reply) {
     // With no reader open the send fails without reaching hidapi; that is how the first command
     // of a run, and the first after a failure, comes to search for the reader.
     if (!sendRequest(request)) {
         CloseReader();
         FindReader();
         if (ReaderHandle == nullptr) {
-            return CommandNotSent;
+            return CommandResult::NotSent;
         }
         if (!sendRequest(request)) {
             CloseReader();
-            return CommandNotSent;
+            return CommandResult::NotSent;
         }
     }
 
@@ -56,33 +56,33 @@ int CommandExchange(const CommandFrame& request, CommandFrame& reply) {
     // The reply is read at once and only once: the reader answers the command just sent.
     if (!readReply(reply)) {
         CloseReader();
-        return ReplyNotRead;
+        return CommandResult::ReplyNotRead;
     }
-    return CommandOk;
+    return CommandResult::Ok;
 }
 
-int EraseConfig(std::uint16_t address) {
+CommandResult EraseConfig(std::uint16_t address) {
     CommandFrame reply;
-    const int result = CommandExchange(makeCommandFrame(Command::Erase, address), reply);
-    if (result != CommandOk) {
+    const CommandResult result = CommandExchange(makeCommandFrame(Command::Erase, address), reply);
+    if (result != CommandResult::Ok) {
         return result;
     }
     return replyStatus(reply);
 }
 
-int WriteConfigBlock(std::uint16_t address, BlockData data) {
+CommandResult WriteConfigBlock(std::uint16_t address, BlockData data) {
     CommandFrame reply;
-    const int result = CommandExchange(makeWriteFrame(address, data), reply);
-    if (result != CommandOk) {
+    const CommandResult result = CommandExchange(makeWriteFrame(address, data), reply);
+    if (result != CommandResult::Ok) {
         return result;
     }
     return replyStatus(reply);
 }
 
-int ReadConfigBlock(std::uint16_t address, BlockBuffer data) {
+CommandResult ReadConfigBlock(std::uint16_t address, BlockBuffer data) {
     CommandFrame reply;
-    const int result = CommandExchange(makeCommandFrame(Command::Read, address), reply);
-    if (result != CommandOk) {
+    const CommandResult result = CommandExchange(makeCommandFrame(Command::Read, address), reply);
+    if (result != CommandResult::Ok) {
         return result;
     }
     // Copied before the status is looked at: a refused read hands back whatever the reply

@@ -1,10 +1,11 @@
 #include "transfer/Transfer.h"
 
-#include "reader/CommandExchange.h"
-
 namespace transfer {
 
 namespace {
+
+using reader::Command;
+using reader::CommandResult;
 
 // Block k travels with its byte offset in the image as its address.
 std::uint16_t blockAddress(std::size_t block) {
@@ -23,9 +24,13 @@ std::span<std::uint8_t, config::BlockSize> blockOf(config::ConfigParameter& imag
                                                       config::BlockSize};
 }
 
+TransferOutcome failedAt(Command command, std::optional<std::size_t> block, CommandResult result) {
+    return {TransferFailure{command, block, result}};
+}
+
 // The log tells only whether the whole transfer went through, never which command failed or why.
-void logOutcome(bool ok, TransferView& view) {
-    if (ok) {
+void logOutcome(const TransferOutcome& outcome, TransferView& view) {
+    if (outcome.succeeded()) {
         view.appendLog(TransferOk);
         return;
     }
@@ -40,53 +45,57 @@ void closeGroup(TransferView& view) {
 
 // Runs command(k) for blocks 0 to 31, each after the pause the reader needs between commands,
 // stepping the progress for each success; stops at the first failure.
-template <typename BlockCommand> bool eachBlock(TransferView& view, BlockCommand command) {
+template <typename BlockCommand>
+TransferOutcome eachBlock(TransferView& view, Command command, BlockCommand run) {
     for (std::size_t block = 0; block < config::BlockCount; ++block) {
         view.pause(BlockPause);
-        if (command(block) != reader::CommandOk) {
-            return false;
+        if (const CommandResult result = run(block); result != CommandResult::Ok) {
+            return failedAt(command, block, result);
         }
         view.stepProgress();
     }
-    return true;
+    return {};
 }
 
 } // namespace
 
-bool downloadImage(const config::ConfigParameter& image, BlockCommands& reader,
-                   TransferView& view) {
+TransferOutcome downloadImage(const config::ConfigParameter& image, BlockCommands& reader,
+                              TransferView& view) {
     view.showProgress();
     view.appendLog(DownloadHeader);
 
-    bool ok = reader.erase(0) == reader::CommandOk;
-    if (ok) {
+    TransferOutcome outcome;
+    if (const CommandResult erased = reader.erase(0); erased != CommandResult::Ok) {
+        outcome = failedAt(Command::Erase, std::nullopt, erased);
+    } else {
         view.stepProgress();
-        ok = eachBlock(view, [&](std::size_t block) {
+        outcome = eachBlock(view, Command::Write, [&](std::size_t block) {
             return reader.writeBlock(blockAddress(block), blockOf(image, block));
         });
     }
 
-    logOutcome(ok, view);
+    logOutcome(outcome, view);
     closeGroup(view);
-    return ok;
+    return outcome;
 }
 
-bool loadImage(config::ConfigParameter& image, BlockCommands& reader, TransferView& view) {
+TransferOutcome loadImage(config::ConfigParameter& image, BlockCommands& reader,
+                          TransferView& view) {
     view.showProgress();
     view.appendLog(LoadHeader);
 
     // Read in place: after a failure the blocks read so far stay in the image, and a refused
     // read leaves the reply's bytes in its block.
-    const bool ok = eachBlock(view, [&](std::size_t block) {
+    const TransferOutcome outcome = eachBlock(view, Command::Read, [&](std::size_t block) {
         return reader.readBlock(blockAddress(block), blockOf(image, block));
     });
 
-    logOutcome(ok, view);
-    if (ok) {
+    logOutcome(outcome, view);
+    if (outcome.succeeded()) {
         view.imageLoaded();
     }
     closeGroup(view);
-    return ok;
+    return outcome;
 }
 
 } // namespace transfer

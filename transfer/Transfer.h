@@ -1,9 +1,13 @@
 #pragma once
 
 #include "config/ConfigParameter.h"
+#include "reader/CommandResult.h"
+#include "reader/ReaderProtocol.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,24 +26,44 @@ public:
     virtual void imageLoaded() = 0;
 };
 
-// The reader's block commands; results as the command exchange gives them (0 is success).
+// The reader's block commands, with the results the command exchange gives.
 class BlockCommands {
 public:
     virtual ~BlockCommands() = default;
-    virtual int erase(std::uint16_t address) = 0;
-    virtual int writeBlock(std::uint16_t address,
-                           std::span<const std::uint8_t, config::BlockSize> data) = 0;
-    virtual int readBlock(std::uint16_t address,
-                          std::span<std::uint8_t, config::BlockSize> data) = 0;
+    [[nodiscard]] virtual reader::CommandResult erase(std::uint16_t address) = 0;
+    [[nodiscard]] virtual reader::CommandResult
+    writeBlock(std::uint16_t address, std::span<const std::uint8_t, config::BlockSize> data) = 0;
+    [[nodiscard]] virtual reader::CommandResult
+    readBlock(std::uint16_t address, std::span<std::uint8_t, config::BlockSize> data) = 0;
 };
 
 // The block commands of the connected reader.
 class ReaderBlockCommands final : public BlockCommands {
 public:
-    int erase(std::uint16_t address) override;
-    int writeBlock(std::uint16_t address,
-                   std::span<const std::uint8_t, config::BlockSize> data) override;
-    int readBlock(std::uint16_t address, std::span<std::uint8_t, config::BlockSize> data) override;
+    reader::CommandResult erase(std::uint16_t address) override;
+    reader::CommandResult
+    writeBlock(std::uint16_t address,
+               std::span<const std::uint8_t, config::BlockSize> data) override;
+    reader::CommandResult readBlock(std::uint16_t address,
+                                    std::span<std::uint8_t, config::BlockSize> data) override;
+};
+
+// The command a transfer stopped at, and why.
+struct TransferFailure {
+    reader::Command command;
+    std::optional<std::size_t> block; // 0 to 31; none for the erase
+    reader::CommandResult result;     // never Ok
+
+    friend bool operator==(const TransferFailure&, const TransferFailure&) = default;
+};
+
+// What a transfer did: every command went through, or it stopped at the failure.
+struct [[nodiscard]] TransferOutcome {
+    std::optional<TransferFailure> failure;
+
+    bool succeeded() const { return !failure; }
+
+    friend bool operator==(const TransferOutcome&, const TransferOutcome&) = default;
 };
 
 inline const std::string DownloadHeader = "==> Download ConfigParameter To Reader...";
@@ -50,10 +74,12 @@ inline const std::string TransferError = "     Error!";
 inline constexpr std::chrono::milliseconds BlockPause{10};
 inline constexpr std::chrono::milliseconds ErrorPause{1000};
 
-// Erase, then the 32 blocks of image; true when every command succeeded.
-bool downloadImage(const config::ConfigParameter& image, BlockCommands& reader, TransferView& view);
+// Erase, then the 32 blocks of image, stopping at the first command that fails.
+[[nodiscard]] TransferOutcome downloadImage(const config::ConfigParameter& image,
+                                            BlockCommands& reader, TransferView& view);
 
-// Reads the 32 blocks into image, stopping at the first failure; true when all were read.
-bool loadImage(config::ConfigParameter& image, BlockCommands& reader, TransferView& view);
+// Reads the 32 blocks into image, stopping at the first failure.
+[[nodiscard]] TransferOutcome loadImage(config::ConfigParameter& image, BlockCommands& reader,
+                                        TransferView& view);
 
 } // namespace transfer

@@ -43,7 +43,7 @@ TEST_F(ReaderConnectionTest, FirstReaderInEnumerationOrderIsUsedAndNoLaterOneOpe
     const int first = sim.add_device(ReaderVendor, 3);
     const int later = sim.add_device(ReaderVendor, 1);
 
-    ASSERT_EQ(reader::EraseConfig(0), reader::CommandOk);
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
 
     EXPECT_EQ(sim.device_opens(keyboard), 0);
     EXPECT_EQ(sim.device_opens(notReader), 0);
@@ -74,7 +74,7 @@ TEST_F(ReaderConnectionTest, RejectedCandidateIsClosedAndTheNextReaderUsed) {
         const int next = sim.add_device(ReaderVendor, 9);
         rejection.apply(sim, rejected);
 
-        ASSERT_EQ(reader::EraseConfig(0), reader::CommandOk);
+        ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
 
         EXPECT_EQ(sim.device_opens(rejected), 1);
         EXPECT_EQ(sim.device_opens(next), 1);

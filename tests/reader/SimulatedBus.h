@@ -6,6 +6,7 @@
 #include "reader/HidLibrary.h"
 #include "reader/ReaderConnection.h"
 #include "reader/ReaderProtocol.h"
+#include "tests/support/ReaderPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ inline SimReader& partialReader() {
     static SimReader sim(SIMREADER_PARTIAL_LIBRARY);
     return sim;
 }
+
+using reader::CommandResult;
 
 inline constexpr unsigned short ReaderVendor = reader::ReaderVendorId;
 inline constexpr unsigned short OtherVendor = 0x1209;

@@ -1,5 +1,7 @@
 #include "transfer/Transfer.h"
 
+#include "tests/support/ReaderPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +10,27 @@
 #include <string>
 #include <vector>
 
+namespace transfer {
+
+void PrintTo(const TransferOutcome& outcome, std::ostream* out) {
+    if (outcome.succeeded()) {
+        *out << "success";
+        return;
+    }
+    const TransferFailure& failure = *outcome.failure;
+    *out << testing::PrintToString(failure.command) << " at block "
+         << (failure.block ? std::to_string(*failure.block) : "none") << ": "
+         << testing::PrintToString(failure.result);
+}
+
+} // namespace transfer
+
 namespace {
 
+using reader::Command;
+using reader::CommandResult;
+using transfer::TransferFailure;
+using transfer::TransferOutcome;
 using Trace = std::vector<std::string>;
 
 std::string logged(const std::string& line) {
@@ -64,33 +85,34 @@ struct FakeReader final : transfer::BlockCommands {
 
     Trace& trace;
     config::ConfigParameter image = ReaderImage;
-    std::vector<int> results;
-    int otherwise = 0;
+    std::vector<CommandResult> results;
+    CommandResult otherwise = CommandResult::Ok;
     Trace commands;
 
-    int erase(std::uint16_t address) override { return answer("erase", address); }
+    CommandResult erase(std::uint16_t address) override { return answer("erase", address); }
 
-    int writeBlock(std::uint16_t address,
-                   std::span<const std::uint8_t, config::BlockSize> data) override {
-        const int result = answer("write", address);
+    CommandResult writeBlock(std::uint16_t address,
+                             std::span<const std::uint8_t, config::BlockSize> data) override {
+        const CommandResult result = answer("write", address);
         // A block the reader did not accept is not kept.
-        if (result == 0) {
+        if (result == CommandResult::Ok) {
             std::ranges::copy(data, image.begin() + address);
         }
         return result;
     }
 
     // As the reader layer does: a refusal still brings the reply's bytes, a failed exchange none.
-    int readBlock(std::uint16_t address, std::span<std::uint8_t, config::BlockSize> data) override {
-        const int result = answer("read", address);
-        if (result == 0 || result == -1) {
+    CommandResult readBlock(std::uint16_t address,
+                            std::span<std::uint8_t, config::BlockSize> data) override {
+        const CommandResult result = answer("read", address);
+        if (result == CommandResult::Ok || result == CommandResult::Refused) {
             std::copy_n(image.begin() + address, config::BlockSize, data.begin());
         }
         return result;
     }
 
 private:
-    int answer(const std::string& command, std::uint16_t address) {
+    CommandResult answer(const std::string& command, std::uint16_t address) {
         const std::string entry = command + " " + std::to_string(address);
         commands.push_back(entry);
         trace.push_back(entry);
@@ -109,7 +131,7 @@ struct Bench {
     FakeReader reader{trace};
     config::ConfigParameter window = WindowImage;
 
-    bool run(Operation operation) {
+    TransferOutcome run(Operation operation) {
         return operation == Operation::Download ? transfer::downloadImage(window, reader, view)
                                                 : transfer::loadImage(window, reader, view);
     }
@@ -118,7 +140,7 @@ struct Bench {
 TEST(Download, ErasesThenWritesEveryBlockAfterAPause) {
     Bench bench;
 
-    ASSERT_TRUE(bench.run(Operation::Download));
+    ASSERT_EQ(bench.run(Operation::Download), TransferOutcome{});
 
     Trace expected{"show", logged("==> Download ConfigParameter To Reader..."), "erase 0", "step"};
     for (std::size_t k = 0; k < 32; ++k) {
@@ -132,7 +154,7 @@ TEST(Download, ErasesThenWritesEveryBlockAfterAPause) {
 TEST(Load, ReadsEveryBlockAfterAPauseThenHandsOverTheImage) {
     Bench bench;
 
-    ASSERT_TRUE(bench.run(Operation::Load));
+    ASSERT_EQ(bench.run(Operation::Load), TransferOutcome{});
 
     Trace expected{"show", logged("==>Load ConfigParameter From Reader...")};
     for (std::size_t k = 0; k < 32; ++k) {
@@ -147,7 +169,8 @@ struct FailureCase {
     const char* name;
     Operation operation;
     std::size_t failingCommand; // counts from 0; a download's erase is command 0
-    int result;                 // what the failing command and every later one return
+    CommandResult result;       // what the failing command and every later one return
+    TransferFailure failure;    // what the outcome reports
     std::string lastCommand;
     std::size_t steps;
     std::size_t movedBlocks; // blocks of the source that reached the destination
@@ -162,10 +185,10 @@ class Failure : public testing::TestWithParam<FailureCase> {};
 TEST_P(Failure, StopsAtTheFailingCommandAndLogsOneErrorAfterAPause) {
     const FailureCase& failure = GetParam();
     Bench bench;
-    bench.reader.results.assign(failure.failingCommand, 0);
+    bench.reader.results.assign(failure.failingCommand, CommandResult::Ok);
     bench.reader.otherwise = failure.result;
 
-    EXPECT_FALSE(bench.run(failure.operation));
+    EXPECT_EQ(bench.run(failure.operation), TransferOutcome{failure.failure});
 
     const std::string header = failure.operation == Operation::Download
                                    ? "==> Download ConfigParameter To Reader..."
@@ -188,34 +211,45 @@ TEST_P(Failure, StopsAtTheFailingCommandAndLogsOneErrorAfterAPause) {
     }
 }
 
-// Result 1: not sent (1 from the first command on is no reader at all); 2: reply not read;
-// -1: refused.
+constexpr auto NotSent = CommandResult::NotSent;
+constexpr auto ReplyNotRead = CommandResult::ReplyNotRead;
+constexpr auto Refused = CommandResult::Refused;
+constexpr auto Erase = Command::Erase;
+constexpr auto Write = Command::Write;
+constexpr auto Read = Command::Read;
+constexpr std::nullopt_t NoBlock = std::nullopt;
+
+// NotSent from the first command on is no reader at all.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Transfers, Failure,
     testing::Values(
-        FailureCase{"DownloadNoReader", Operation::Download, 0, 1, "erase 0", 0, 0},
-        FailureCase{"DownloadEraseReplyLost", Operation::Download, 0, 2, "erase 0", 0, 0},
-        FailureCase{"DownloadEraseRefused", Operation::Download, 0, -1, "erase 0", 0, 0},
-        FailureCase{"DownloadBlock5NotSent", Operation::Download, 6, 1, "write 80", 6, 5},
-        FailureCase{"DownloadBlock5ReplyLost", Operation::Download, 6, 2, "write 80", 6, 5},
-        FailureCase{"DownloadBlock5Refused", Operation::Download, 6, -1, "write 80", 6, 5},
-        FailureCase{"DownloadLastBlockRefused", Operation::Download, 32, -1, "write 496", 32, 31},
-        FailureCase{"LoadNoReader", Operation::Load, 0, 1, "read 0", 0, 0},
-        FailureCase{"LoadBlock0Refused", Operation::Load, 0, -1, "read 0", 0, 1},
-        FailureCase{"LoadBlock5NotSent", Operation::Load, 5, 1, "read 80", 5, 5},
-        FailureCase{"LoadBlock5ReplyLost", Operation::Load, 5, 2, "read 80", 5, 5},
-        FailureCase{"LoadBlock5Refused", Operation::Load, 5, -1, "read 80", 5, 6},
+        FailureCase{"DownloadNoReader", Operation::Download, 0, NotSent, {Erase, NoBlock, NotSent}, "erase 0", 0, 0},
+        FailureCase{"DownloadEraseReplyLost", Operation::Download, 0, ReplyNotRead, {Erase, NoBlock, ReplyNotRead}, "erase 0", 0, 0},
+        FailureCase{"DownloadEraseRefused", Operation::Download, 0, Refused, {Erase, NoBlock, Refused}, "erase 0", 0, 0},
+        FailureCase{"DownloadBlock5NotSent", Operation::Download, 6, NotSent, {Write, 5, NotSent}, "write 80", 6, 5},
+        FailureCase{"DownloadBlock5ReplyLost", Operation::Download, 6, ReplyNotRead, {Write, 5, ReplyNotRead}, "write 80", 6, 5},
+        FailureCase{"DownloadBlock5Refused", Operation::Download, 6, Refused, {Write, 5, Refused}, "write 80", 6, 5},
+        FailureCase{"DownloadLastBlockRefused", Operation::Download, 32, Refused, {Write, 31, Refused}, "write 496", 32, 31},
+        FailureCase{"LoadNoReader", Operation::Load, 0, NotSent, {Read, 0, NotSent}, "read 0", 0, 0},
+        FailureCase{"LoadBlock0Refused", Operation::Load, 0, Refused, {Read, 0, Refused}, "read 0", 0, 1},
+        FailureCase{"LoadBlock5NotSent", Operation::Load, 5, NotSent, {Read, 5, NotSent}, "read 80", 5, 5},
+        FailureCase{"LoadBlock5ReplyLost", Operation::Load, 5, ReplyNotRead, {Read, 5, ReplyNotRead}, "read 80", 5, 5},
+        FailureCase{"LoadBlock5Refused", Operation::Load, 5, Refused, {Read, 5, Refused}, "read 80", 5, 6},
         // Every byte arrived, but a refused last block is still a failed load.
-        FailureCase{"LoadLastBlockRefused", Operation::Load, 31, -1, "read 496", 31, 32}),
+        FailureCase{"LoadLastBlockRefused", Operation::Load, 31, Refused, {Read, 31, Refused}, "read 496", 31, 32}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Download, AfterAFailedDownloadTheNextStartsAgainWithTheErase) {
     Bench bench;
-    bench.reader.results = {0, 0, 0, 0, 0, 0, -1}; // the erase and blocks 0..4 pass, block 5 not
-    ASSERT_FALSE(bench.run(Operation::Download));
+    // The erase and blocks 0..4 pass, block 5 not.
+    bench.reader.results.assign(6, CommandResult::Ok);
+    bench.reader.results.push_back(CommandResult::Refused);
+    ASSERT_FALSE(bench.run(Operation::Download).succeeded());
     bench.reader.commands.clear();
 
-    ASSERT_TRUE(bench.run(Operation::Download));
+    ASSERT_TRUE(bench.run(Operation::Download).succeeded());
 
     Trace expected{"erase 0"};
     for (std::size_t k = 0; k < 32; ++k) {
@@ -228,12 +262,12 @@ TEST(Download, AfterAFailedDownloadTheNextStartsAgainWithTheErase) {
 TEST(Transfers, EachClosesItsOwnGroupOfLines) {
     Bench bench;
     // A full download takes 33 commands; the load after it fails at its block 5.
-    bench.reader.results.assign(33 + 5, 0);
-    bench.reader.results.push_back(-1);
+    bench.reader.results.assign(33 + 5, CommandResult::Ok);
+    bench.reader.results.push_back(CommandResult::Refused);
 
-    EXPECT_TRUE(bench.run(Operation::Download));
-    EXPECT_FALSE(bench.run(Operation::Load));
-    EXPECT_TRUE(bench.run(Operation::Download));
+    EXPECT_TRUE(bench.run(Operation::Download).succeeded());
+    EXPECT_FALSE(bench.run(Operation::Load).succeeded());
+    EXPECT_TRUE(bench.run(Operation::Download).succeeded());
 
     Trace framing;
     std::ranges::copy_if(bench.trace, std::back_inserter(framing), [](const std::string& event) {
