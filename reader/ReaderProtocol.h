@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,6 +32,9 @@ enum class Command : char {
     Write = 'w', // a 16-byte block, carried in the request's data bytes
     Read = 'r',  // a 16-byte block, returned in the reply's data bytes
 };
+
+// The pause the reader needs before each block command. The erase needs none before it.
+inline constexpr std::chrono::milliseconds BlockCommandGap{10};
 
 // --- Frames -----------------------------------------------------------------------------------
 

@@ -7,6 +7,8 @@ namespace {
 using reader::Command;
 using reader::CommandResult;
 
+static_assert(config::BlockSize == reader::FrameDataSize, "one image block fills one frame");
+
 // Block k travels with its byte offset in the image as its address.
 std::uint16_t blockAddress(std::size_t block) {
     return static_cast<std::uint16_t>(block * config::BlockSize);
@@ -24,78 +26,78 @@ std::span<std::uint8_t, config::BlockSize> blockOf(config::ConfigParameter& imag
                                                       config::BlockSize};
 }
 
-TransferOutcome failedAt(Command command, std::optional<std::size_t> block, CommandResult result) {
-    return {TransferFailure{command, block, result}};
-}
-
-// The log tells only whether the whole transfer went through, never which command failed or why.
-void logOutcome(const TransferOutcome& outcome, TransferView& view) {
-    if (outcome.succeeded()) {
-        view.appendLog(TransferOk);
-        return;
+// One transfer under way: every command's end goes to the pacer, every success to the observer
+// as one more step.
+class Run {
+public:
+    Run(TransferKind kind, Pacer& pacer, TransferObserver& observer)
+        : kind_(kind)
+        , pacer_(pacer)
+        , observer_(observer) {
+        observer_.started(kind_);
     }
-    view.pause(ErrorPause);
-    view.appendLog(TransferError);
-}
 
-void closeGroup(TransferView& view) {
-    view.appendLog("");
-    view.hideProgress();
-}
-
-// Runs command(k) for blocks 0 to 31, each after the pause the reader needs between commands,
-// stepping the progress for each success; stops at the first failure.
-template <typename BlockCommand>
-TransferOutcome eachBlock(TransferView& view, Command command, BlockCommand run) {
-    for (std::size_t block = 0; block < config::BlockCount; ++block) {
-        view.pause(BlockPause);
-        if (const CommandResult result = run(block); result != CommandResult::Ok) {
-            return failedAt(command, block, result);
+    // Sends one command; the failure, if it failed.
+    template <typename Send>
+    std::optional<TransferFailure> command(Command command, std::optional<std::size_t> block,
+                                           Send send) {
+        const CommandResult result = send();
+        pacer_.exchangeEnded();
+        if (result != CommandResult::Ok) {
+            return TransferFailure{command, block, result};
         }
-        view.stepProgress();
+        observer_.stepDone(++done_);
+        return std::nullopt;
     }
-    return {};
-}
+
+    // Runs send(k) for blocks 0 to 31, each when the pacer allows; stops at the first failure.
+    template <typename BlockSend>
+    std::optional<TransferFailure> eachBlock(Command command, BlockSend send) {
+        for (std::size_t block = 0; block < config::BlockCount; ++block) {
+            pacer_.waitBeforeBlock();
+            if (auto failure = this->command(command, block, [&] { return send(block); })) {
+                return failure;
+            }
+        }
+        return std::nullopt;
+    }
+
+    TransferOutcome finish(std::optional<TransferFailure> failure) {
+        const TransferOutcome outcome{failure};
+        observer_.finished(kind_, outcome);
+        return outcome;
+    }
+
+private:
+    const TransferKind kind_;
+    Pacer& pacer_;
+    TransferObserver& observer_;
+    std::size_t done_ = 0;
+};
 
 } // namespace
 
 TransferOutcome downloadImage(const config::ConfigParameter& image, BlockCommands& reader,
-                              TransferView& view) {
-    view.showProgress();
-    view.appendLog(DownloadHeader);
-
-    TransferOutcome outcome;
-    if (const CommandResult erased = reader.erase(0); erased != CommandResult::Ok) {
-        outcome = failedAt(Command::Erase, std::nullopt, erased);
-    } else {
-        view.stepProgress();
-        outcome = eachBlock(view, Command::Write, [&](std::size_t block) {
+                              Pacer& pacer, TransferObserver& observer) {
+    Run run(TransferKind::Download, pacer, observer);
+    // The erase goes first and alone: no pause before it.
+    auto failure = run.command(Command::Erase, std::nullopt, [&] { return reader.erase(0); });
+    if (!failure) {
+        failure = run.eachBlock(Command::Write, [&](std::size_t block) {
             return reader.writeBlock(blockAddress(block), blockOf(image, block));
         });
     }
-
-    logOutcome(outcome, view);
-    closeGroup(view);
-    return outcome;
+    return run.finish(failure);
 }
 
-TransferOutcome loadImage(config::ConfigParameter& image, BlockCommands& reader,
-                          TransferView& view) {
-    view.showProgress();
-    view.appendLog(LoadHeader);
-
+TransferOutcome loadImage(config::ConfigParameter& image, BlockCommands& reader, Pacer& pacer,
+                          TransferObserver& observer) {
+    Run run(TransferKind::Load, pacer, observer);
     // Read in place: after a failure the blocks read so far stay in the image, and a refused
     // read leaves the reply's bytes in its block.
-    const TransferOutcome outcome = eachBlock(view, Command::Read, [&](std::size_t block) {
+    return run.finish(run.eachBlock(Command::Read, [&](std::size_t block) {
         return reader.readBlock(blockAddress(block), blockOf(image, block));
-    });
-
-    logOutcome(outcome, view);
-    if (outcome.succeeded()) {
-        view.imageLoaded();
-    }
-    closeGroup(view);
-    return outcome;
+    }));
 }
 
 } // namespace transfer
