@@ -9,6 +9,7 @@
 #include "config/ConfigParameter.h"
 #include "config/Settings.h"
 #include "reader/HidLibrary.h"
+#include "reader/ReaderBlockCommands.h"
 #include "reader/ReaderProtocol.h"
 
 #include <QCloseEvent>
@@ -159,14 +160,14 @@ void TForm1::ButtonDefaultClick(QObject* Sender) {
 
 void TForm1::ButtonDownloadClick(QObject* Sender) {
     ButtonSetBuffClick(Sender);
-    transfer::ReaderBlockCommands reader;
+    reader::ReaderBlockCommands commands;
     // finished() has logged the outcome; nothing else depends on it.
-    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, reader, *this, *this));
+    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, commands, *this, *this));
 }
 
 void TForm1::ButtonLoadClick(QObject*) {
-    transfer::ReaderBlockCommands reader;
-    static_cast<void>(transfer::loadImage(config::ConfigBuffer, reader, *this, *this));
+    reader::ReaderBlockCommands commands;
+    static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, *this, *this));
 }
 
 void TForm1::appendLog(const std::string& line) {

@@ -1,6 +1,6 @@
 #include "reader/CommandExchange.h"
 
-#include "reader/HidEntryPoints.h"
+#include "reader/HidLink.h"
 #include "reader/ReaderConnection.h"
 
 #include <algorithm>
@@ -9,27 +9,6 @@ namespace reader {
 
 namespace {
 
-// hidapi counts the report-id byte in both directions, so a whole frame is 25 bytes each way.
-// A send that moved fewer bytes did not deliver the command, and a reply shorter than the
-// frame is not one the reader meant: both count as failed, like -1.
-constexpr int WholeFrame = static_cast<int>(CommandFrameSize);
-
-bool sendRequest(const CommandFrame& request) {
-    if (ReaderHandle == nullptr || HidEntryPoints.hid_send_feature_report == nullptr) {
-        return false;
-    }
-    return HidEntryPoints.hid_send_feature_report(ReaderHandle, request.data(), request.size()) ==
-           WholeFrame;
-}
-
-bool readReply(CommandFrame& reply) {
-    if (ReaderHandle == nullptr || HidEntryPoints.hid_get_feature_report == nullptr) {
-        return false;
-    }
-    return HidEntryPoints.hid_get_feature_report(ReaderHandle, reply.data(), reply.size()) ==
-           WholeFrame;
-}
-
 CommandResult replyStatus(const CommandFrame& reply) {
     return replyAccepted(reply) ? CommandResult::Ok : CommandResult::Refused;
 }
@@ -37,15 +16,15 @@ CommandResult replyStatus(const CommandFrame& reply) {
 } // namespace
 
 CommandResult CommandExchange(const CommandFrame& request, CommandFrame& reply) {
-    // With no reader open the send fails without reaching hidapi; that is how the first command
-    // of a run, and the first after a failure, comes to search for the reader.
-    if (!sendRequest(request)) {
+    // With no reader open the send fails without reaching the HID library; that is how the first
+    // command of a run, and the first after a failure, comes to connect to the reader.
+    if (!link::sendFeatureReport(request)) {
         CloseReader();
-        FindReader();
-        if (ReaderHandle == nullptr) {
+        ConnectReader();
+        if (!ReaderIsOpen()) {
             return CommandResult::NotSent;
         }
-        if (!sendRequest(request)) {
+        if (!link::sendFeatureReport(request)) {
             CloseReader();
             return CommandResult::NotSent;
         }
@@ -54,7 +33,7 @@ CommandResult CommandExchange(const CommandFrame& request, CommandFrame& reply) 
     // Zeroed, so that byte 0 asks for report id 0.
     reply.fill(0);
     // The reply is read at once and only once: the reader answers the command just sent.
-    if (!readReply(reply)) {
+    if (!link::getFeatureReport(reply)) {
         CloseReader();
         return CommandResult::ReplyNotRead;
     }

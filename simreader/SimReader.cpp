@@ -19,12 +19,25 @@
 #include <hidapi/hidapi.h>
 #pragma GCC visibility pop
 
+namespace {
+
+// A device's record as hidapi hands it out, with the storage its pointers point into. Held where
+// it does not move while the tool may look at it.
+struct Record {
+    hid_device_info info;
+    std::string path;
+    std::optional<std::wstring> manufacturer;
+    std::optional<std::wstring> product;
+    std::optional<std::wstring> serial;
+};
+
+} // namespace
+
 // hidapi leaves hid_device incomplete; here it is one open handle.
 struct hid_device_ {
     int device;
     bool alive; // false once its device was unplugged
-    hid_device_info info;
-    std::string path; // info.path points here
+    Record record;
 };
 
 namespace {
@@ -54,6 +67,11 @@ struct Device {
     bool reader;
     Image image{};
 
+    // What the device reports of itself; none is a null string in its record.
+    std::optional<std::wstring> manufacturer;
+    std::optional<std::wstring> product;
+    std::optional<std::wstring> serial;
+
     bool plugged = true;
     bool failOpen = false;
     bool failDeviceInfo = false;
@@ -75,17 +93,12 @@ struct Fault {
     Frame reply{};   // Reply
 };
 
-struct EnumerationEntry {
-    hid_device_info info;
-    std::string path;
-};
-
 struct Bus {
     std::vector<Device> devices;
     std::vector<Fault> faults;
     std::vector<std::unique_ptr<hid_device>> openHandles;
     // Each list handed out, by its head, until it is given back.
-    std::map<hid_device_info*, std::vector<std::unique_ptr<EnumerationEntry>>> lists;
+    std::map<hid_device_info*, std::vector<std::unique_ptr<Record>>> lists;
     SimReaderCounters counters{};
     std::vector<SimReaderCommand> log;
 };
@@ -108,14 +121,26 @@ Device* deviceAt(int index) {
     return &bus.devices[static_cast<std::size_t>(index)];
 }
 
-hid_device_info describe(const Device& device) {
-    hid_device_info info{};
-    info.vendor_id = device.vendorId;
-    info.product_id = device.productId;
-    info.release_number = 0x0100;
-    info.interface_number = 0;
-    info.bus_type = HID_API_BUS_USB;
-    return info;
+wchar_t* pointTo(std::optional<std::wstring>& text) {
+    return text ? text->data() : nullptr;
+}
+
+// Fills record, in the place where it stays, with the device's description.
+void describe(const Device& device, Record& record) {
+    record.path = device.path;
+    record.manufacturer = device.manufacturer;
+    record.product = device.product;
+    record.serial = device.serial;
+    record.info = hid_device_info{};
+    record.info.path = record.path.data();
+    record.info.vendor_id = device.vendorId;
+    record.info.product_id = device.productId;
+    record.info.serial_number = pointTo(record.serial);
+    record.info.release_number = 0x0100;
+    record.info.manufacturer_string = pointTo(record.manufacturer);
+    record.info.product_string = pointTo(record.product);
+    record.info.interface_number = 0;
+    record.info.bus_type = HID_API_BUS_USB;
 }
 
 // The open handle's device, or null when the handle is not open (counted as misuse) or dead.
@@ -228,16 +253,14 @@ int hid_exit(void) {
 
 hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
     ++bus.counters.enumerations;
-    std::vector<std::unique_ptr<EnumerationEntry>> entries;
+    std::vector<std::unique_ptr<Record>> entries;
     for (const Device& device : bus.devices) {
         if (!device.plugged || (vendor_id != 0 && vendor_id != device.vendorId) ||
             (product_id != 0 && product_id != device.productId)) {
             continue;
         }
-        auto entry = std::make_unique<EnumerationEntry>();
-        entry->path = device.path;
-        entry->info = describe(device);
-        entry->info.path = entry->path.data();
+        auto entry = std::make_unique<Record>();
+        describe(device, *entry);
         if (!entries.empty()) {
             entries.back()->info.next = &entry->info;
         }
@@ -280,12 +303,10 @@ hid_device* hid_open_path(const char* path) {
         auto handle = std::make_unique<hid_device>();
         handle->device = static_cast<int>(index);
         handle->alive = true;
-        handle->path = device.path;
-        handle->info = describe(device);
-        handle->info.path = handle->path.data();
+        describe(device, handle->record);
         if (device.identityOnOpen) {
-            handle->info.vendor_id = device.identityOnOpen->first;
-            handle->info.product_id = device.identityOnOpen->second;
+            handle->record.info.vendor_id = device.identityOnOpen->first;
+            handle->record.info.product_id = device.identityOnOpen->second;
         }
         bus.openHandles.push_back(std::move(handle));
         ++bus.counters.opens;
@@ -319,7 +340,7 @@ hid_device_info* hid_get_device_info(hid_device* dev) {
     if (device == nullptr || device->failDeviceInfo) {
         return nullptr;
     }
-    return &dev->info;
+    return &dev->record.info;
 }
 #endif
 
@@ -391,6 +412,20 @@ int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
     device.image = config::DefaultConfig;
     bus.devices.push_back(std::move(device));
     return index;
+}
+
+void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_t* product,
+                           const wchar_t* serial_number) {
+    Device* target = deviceAt(device);
+    if (target == nullptr) {
+        return;
+    }
+    auto text = [](const wchar_t* given) {
+        return given != nullptr ? std::optional<std::wstring>(given) : std::nullopt;
+    };
+    target->manufacturer = text(manufacturer);
+    target->product = text(product);
+    target->serial = text(serial_number);
 }
 
 void simreader_set_image(int device, const unsigned char* image512) {

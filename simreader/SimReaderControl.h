@@ -26,6 +26,8 @@
  * Single-threaded, like the tool.
  */
 
+#include <stddef.h> /* wchar_t */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -64,6 +66,11 @@ void simreader_load_default_bus(void);
 /* Appends a device to the bus and returns its index. A reader's image starts as the default
  * image. */
 int simreader_add_device(unsigned short vendor_id, unsigned short product_id);
+
+/* The manufacturer, product and serial number strings of the device's records; a null one is
+ * reported as null. A device starts with all three null. */
+void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_t* product,
+                           const wchar_t* serial_number);
 
 void simreader_set_image(int device, const unsigned char* image512);
 void simreader_get_image(int device, unsigned char* image512);

@@ -77,26 +77,26 @@ private:
 
 } // namespace
 
-TransferOutcome downloadImage(const config::ConfigParameter& image, BlockCommands& reader,
+TransferOutcome downloadImage(const config::ConfigParameter& image, reader::BlockCommands& commands,
                               Pacer& pacer, TransferObserver& observer) {
     Run run(TransferKind::Download, pacer, observer);
     // The erase goes first and alone: no pause before it.
-    auto failure = run.command(Command::Erase, std::nullopt, [&] { return reader.erase(0); });
+    auto failure = run.command(Command::Erase, std::nullopt, [&] { return commands.erase(0); });
     if (!failure) {
         failure = run.eachBlock(Command::Write, [&](std::size_t block) {
-            return reader.writeBlock(blockAddress(block), blockOf(image, block));
+            return commands.writeBlock(blockAddress(block), blockOf(image, block));
         });
     }
     return run.finish(failure);
 }
 
-TransferOutcome loadImage(config::ConfigParameter& image, BlockCommands& reader, Pacer& pacer,
-                          TransferObserver& observer) {
+TransferOutcome loadImage(config::ConfigParameter& image, reader::BlockCommands& commands,
+                          Pacer& pacer, TransferObserver& observer) {
     Run run(TransferKind::Load, pacer, observer);
     // Read in place: after a failure the blocks read so far stay in the image, and a refused
     // read leaves the reply's bytes in its block.
     return run.finish(run.eachBlock(Command::Read, [&](std::size_t block) {
-        return reader.readBlock(blockAddress(block), blockOf(image, block));
+        return commands.readBlock(blockAddress(block), blockOf(image, block));
     }));
 }
 

@@ -1,37 +1,14 @@
 #pragma once
 
 #include "config/ConfigParameter.h"
+#include "reader/BlockCommands.h"
 #include "reader/CommandResult.h"
 #include "reader/ReaderProtocol.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <span>
 
 namespace transfer {
-
-// The reader's block commands, with the results the command exchange gives.
-class BlockCommands {
-public:
-    virtual ~BlockCommands() = default;
-    [[nodiscard]] virtual reader::CommandResult erase(std::uint16_t address) = 0;
-    [[nodiscard]] virtual reader::CommandResult
-    writeBlock(std::uint16_t address, std::span<const std::uint8_t, config::BlockSize> data) = 0;
-    [[nodiscard]] virtual reader::CommandResult
-    readBlock(std::uint16_t address, std::span<std::uint8_t, config::BlockSize> data) = 0;
-};
-
-// The block commands of the connected reader.
-class ReaderBlockCommands final : public BlockCommands {
-public:
-    reader::CommandResult erase(std::uint16_t address) override;
-    reader::CommandResult
-    writeBlock(std::uint16_t address,
-               std::span<const std::uint8_t, config::BlockSize> data) override;
-    reader::CommandResult readBlock(std::uint16_t address,
-                                    std::span<std::uint8_t, config::BlockSize> data) override;
-};
 
 // The command a transfer stopped at, and why.
 struct TransferFailure {
@@ -89,12 +66,13 @@ public:
 
 // Erase, then the 32 blocks of image, stopping at the first command that fails.
 [[nodiscard]] TransferOutcome downloadImage(const config::ConfigParameter& image,
-                                            BlockCommands& reader, Pacer& pacer,
+                                            reader::BlockCommands& commands, Pacer& pacer,
                                             TransferObserver& observer);
 
 // Reads the 32 blocks into image, stopping at the first failure. The blocks read before it stay
 // in image, and a refused block holds the reply's bytes.
-[[nodiscard]] TransferOutcome loadImage(config::ConfigParameter& image, BlockCommands& reader,
-                                        Pacer& pacer, TransferObserver& observer);
+[[nodiscard]] TransferOutcome loadImage(config::ConfigParameter& image,
+                                        reader::BlockCommands& commands, Pacer& pacer,
+                                        TransferObserver& observer);
 
 } // namespace transfer

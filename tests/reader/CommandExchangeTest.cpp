@@ -12,7 +12,7 @@ using reader::Command;
 using reader::CommandExchange;
 using reader::EraseConfig;
 using reader::ReadConfigBlock;
-using reader::ReaderHandle;
+using reader::ReaderIsOpen;
 using reader::WriteConfigBlock;
 
 using Frame = std::array<std::uint8_t, 25>;
@@ -71,7 +71,7 @@ TEST_F(CommandExchangeTest, NoReaderMeansNotSentAndNoReplyRead) {
 
     EXPECT_EQ(sim.counters().sends, 0);
     EXPECT_EQ(sim.counters().reads, 0);
-    EXPECT_EQ(ReaderHandle, nullptr);
+    EXPECT_FALSE(ReaderIsOpen());
 }
 
 TEST_F(CommandExchangeTest, FramesAreLaidOutByteForByte) {
@@ -145,7 +145,7 @@ TEST_F(CommandExchangeTest, FailedReplyReadClosesAndTheNextCommandReconnects) {
         fault.apply(sim, reader);
 
         EXPECT_EQ(EraseConfig(0), CommandResult::ReplyNotRead);
-        EXPECT_EQ(ReaderHandle, nullptr);
+        EXPECT_FALSE(ReaderIsOpen());
         EXPECT_EQ(sim.counters().open_handles, 0);
         EXPECT_EQ(sim.counters().reads, 1); // never retried
 
@@ -198,7 +198,7 @@ TEST_F(CommandExchangeTest, FailedSendReconnectsAndRetriesOnce) {
 
         EXPECT_EQ(sim.device_opens(reader), c.readerOpens);
         EXPECT_EQ(sim.counters().open_handles, c.openHandles);
-        EXPECT_EQ(ReaderHandle != nullptr, c.openHandles == 1);
+        EXPECT_EQ(ReaderIsOpen(), c.openHandles == 1);
         EXPECT_EQ(sim.command_count(), c.commandsTaken);
         // A command that was not sent reads no reply.
         EXPECT_EQ(sim.counters().reads, c.commandsTaken);
@@ -232,7 +232,7 @@ TEST_F(CommandExchangeTest, RefusalGivesMinusOneAndKeepsTheReaderOpen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(letter(c.command));
         EXPECT_EQ(c.send(), CommandResult::Refused);
-        EXPECT_NE(ReaderHandle, nullptr);
+        EXPECT_TRUE(ReaderIsOpen());
     }
     EXPECT_EQ(sim.image(reader), config::DefaultConfig); // nothing was carried out
     EXPECT_EQ(sim.counters().closes, 0);

@@ -2,10 +2,11 @@
 
 #include "simreader/SimReaderClient.h"
 
-#include "reader/HidEntryPoints.h"
 #include "reader/HidLibrary.h"
 #include "reader/ReaderConnection.h"
 #include "reader/ReaderProtocol.h"
+#include "reader/hidapi/HidEntryPoints.h"
+#include "reader/hidapi/ReaderHandle.h"
 #include "tests/support/ReaderPrinters.h"
 
 #include <gtest/gtest.h>

@@ -82,7 +82,7 @@ private:
 // A reader keeping an image. Command n (counting from 0 over the reader's life) gets results[n],
 // or `otherwise` past the end of the plan. Commands go to `commands` and to the shared trace,
 // which shows their order against the events of the observer and the pacer.
-struct FakeReader final : transfer::BlockCommands {
+struct FakeReader final : reader::BlockCommands {
     explicit FakeReader(Trace& trace)
         : trace(trace) {}
 
@@ -94,8 +94,7 @@ struct FakeReader final : transfer::BlockCommands {
 
     CommandResult erase(std::uint16_t address) override { return answer("erase", address); }
 
-    CommandResult writeBlock(std::uint16_t address,
-                             std::span<const std::uint8_t, config::BlockSize> data) override {
+    CommandResult writeBlock(std::uint16_t address, reader::BlockData data) override {
         const CommandResult result = answer("write", address);
         // A block the reader did not accept is not kept.
         if (result == CommandResult::Ok) {
@@ -105,8 +104,7 @@ struct FakeReader final : transfer::BlockCommands {
     }
 
     // As the reader layer does: a refusal still brings the reply's bytes, a failed exchange none.
-    CommandResult readBlock(std::uint16_t address,
-                            std::span<std::uint8_t, config::BlockSize> data) override {
+    CommandResult readBlock(std::uint16_t address, reader::BlockBuffer data) override {
         const CommandResult result = answer("read", address);
         if (result == CommandResult::Ok || result == CommandResult::Refused) {
             std::copy_n(image.begin() + address, config::BlockSize, data.begin());

@@ -1,7 +1,7 @@
 #include "reader/HidLibrary.h"
 
-#include "reader/HidEntryPoints.h"
-#include "reader/ReaderConnection.h"
+#include "reader/hidapi/HidEntryPoints.h"
+#include "reader/hidapi/ReaderHandle.h"
 
 #include <dlfcn.h>
 
