@@ -34,8 +34,23 @@ extern std::unique_ptr<SharedLibrary> HidLibrary;
 // unbound, when the file cannot be loaded.
 std::unique_ptr<SharedLibrary> LoadHidLibrary(const char* file = HidLibraryFile);
 
-// The library's own clean-up, then the library is released. Entry points and the reader handle
-// are forgotten with it, so nothing can call into an unloaded library.
+// Closes the open reader, runs the library's own clean-up, then releases the library. Entry
+// points and the reader handle are forgotten with it, so nothing can call into an unloaded
+// library.
 void ReleaseHidLibrary();
+
+// Keeps the HID library loaded for as long as it lives: the lifetime that the window gets from
+// its create and close events, for a front end without them. One at a time per process.
+class ScopedHidLibrary {
+public:
+    // Loads file into HidLibrary; throws std::logic_error when a library is loaded already.
+    explicit ScopedHidLibrary(const char* file = HidLibraryFile);
+    ~ScopedHidLibrary(); // ReleaseHidLibrary
+    ScopedHidLibrary(const ScopedHidLibrary&) = delete;
+    ScopedHidLibrary& operator=(const ScopedHidLibrary&) = delete;
+
+    // False when the file could not be loaded: every command then fails with NotSent.
+    bool loaded() const;
+};
 
 } // namespace reader

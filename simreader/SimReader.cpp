@@ -248,6 +248,7 @@ int hid_init(void) {
 // The bus stays as it is, so that a test can still look at it after the tool let go.
 int hid_exit(void) {
     ++bus.counters.exits;
+    bus.counters.open_at_exit += bus.counters.open_handles;
     return 0;
 }
 

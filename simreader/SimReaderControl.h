@@ -42,6 +42,7 @@ typedef struct SimReaderCounters {
     int sends;             /* hid_send_feature_report calls (= exchanges begun) */
     int reads;             /* hid_get_feature_report calls */
     int exits;             /* hid_exit calls */
+    int open_at_exit;      /* devices still open when hid_exit was called, summed over the calls */
     int bad_handle_calls;  /* calls given a null, closed or unknown device or list */
 } SimReaderCounters;
 

@@ -1,5 +1,6 @@
 #include "reader/HidLibrary.h"
 
+#include "reader/HidLink.h"
 #include "reader/hidapi/HidEntryPoints.h"
 #include "reader/hidapi/ReaderHandle.h"
 
@@ -45,12 +46,13 @@ std::unique_ptr<SharedLibrary> LoadHidLibrary(const char* file) {
 }
 
 void ReleaseHidLibrary() {
+    // The open reader is closed while the library that owns its handle is still there, and
+    // before hid_exit tears hidapi down.
+    link::close();
     if (HidEntryPoints.hid_exit != nullptr) {
         HidEntryPoints.hid_exit();
     }
-    // An open reader is not closed here: its handle lives in the library that is about to go,
-    // and the system reclaims the device with the process.
-    ReaderHandle = nullptr;
+    ReaderHandle = nullptr; // already null, unless hid_close was missing
     HidEntryPoints = {};
     HidLibrary.reset();
 }

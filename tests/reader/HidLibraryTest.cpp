@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -66,13 +67,17 @@ TEST_F(HidLibraryTest, MissingFileGivesNullAndLeavesEveryEntryNull) {
     EXPECT_EQ(sim.counters().enumerations, 0);
 }
 
-TEST_F(HidLibraryTest, ReleaseForgetsTableLibraryAndReader) {
+TEST_F(HidLibraryTest, ReleaseClosesTheReaderThenForgetsTableAndLibrary) {
     sim.add_device(ReaderVendor, 3);
     ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+    ASSERT_EQ(sim.counters().open_handles, 1);
 
     reader::ReleaseHidLibrary();
 
     EXPECT_EQ(sim.counters().exits, 1);
+    EXPECT_EQ(sim.counters().closes, 1);
+    EXPECT_EQ(sim.counters().open_handles, 0);
+    EXPECT_EQ(sim.counters().open_at_exit, 0); // closed before hid_exit
     EXPECT_EQ(reader::HidLibrary, nullptr);
     EXPECT_EQ(reader::ReaderHandle, nullptr);
     EXPECT_EQ(unboundEntries(), allEntries());
@@ -90,6 +95,70 @@ TEST_F(HidLibraryTest, ReleaseWithoutHidExitLeavesTheCallOut) {
 
     EXPECT_EQ(sim.counters().exits, 0);
     EXPECT_EQ(reader::HidLibrary, nullptr);
+}
+
+TEST_F(HidLibraryTest, ReleaseWithNothingOpenClosesNothing) {
+    sim.add_device(ReaderVendor, 3);
+
+    reader::ReleaseHidLibrary();
+
+    EXPECT_EQ(sim.counters().exits, 1);
+    EXPECT_EQ(sim.counters().closes, 0);
+    EXPECT_EQ(sim.counters().opens, 0);
+}
+
+// The library's lifetime as a front end without a window holds it.
+class ScopedHidLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.reset();
+        ASSERT_EQ(reader::HidLibrary, nullptr);
+    }
+    void TearDown() override {
+        EXPECT_EQ(sim.counters().bad_handle_calls, 0);
+        EXPECT_EQ(reader::HidLibrary, nullptr);
+    }
+
+    SimReader& sim = simulatedReader();
+};
+
+TEST_F(ScopedHidLibraryTest, LoadsForItsLifeAndClosesTheReaderBeforeExit) {
+    sim.add_device(ReaderVendor, 3);
+    {
+        const reader::ScopedHidLibrary library(SIMREADER_LIBRARY);
+        EXPECT_TRUE(library.loaded());
+        ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+        EXPECT_EQ(sim.counters().open_handles, 1);
+        EXPECT_EQ(sim.counters().exits, 0);
+    }
+
+    const SimReaderCounters after = sim.counters();
+    EXPECT_EQ(after.exits, 1);
+    EXPECT_EQ(after.closes, 1);
+    EXPECT_EQ(after.open_handles, 0);
+    EXPECT_EQ(after.open_at_exit, 0);
+    EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
+    EXPECT_EQ(sim.counters().sends, after.sends);
+}
+
+TEST_F(ScopedHidLibraryTest, MissingFileLeavesCommandsFailing) {
+    sim.add_device(ReaderVendor, 3);
+    {
+        const reader::ScopedHidLibrary library("/nonexistent/libhidapi-hidraw.so.0");
+        EXPECT_FALSE(library.loaded());
+        EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
+    }
+    EXPECT_EQ(sim.counters().enumerations, 0);
+    EXPECT_EQ(sim.counters().exits, 0);
+}
+
+TEST_F(ScopedHidLibraryTest, SecondOneWhileLoadedThrowsAndLeavesTheFirst) {
+    const reader::ScopedHidLibrary library(SIMREADER_LIBRARY);
+
+    EXPECT_THROW(reader::ScopedHidLibrary{SIMREADER_LIBRARY}, std::logic_error);
+
+    EXPECT_TRUE(library.loaded());
+    EXPECT_EQ(sim.counters().exits, 0);
 }
 
 // A missing entry is never called; the call it stands for counts as failed, or is left out.
