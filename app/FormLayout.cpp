@@ -1,6 +1,7 @@
 #include "FormLayout.h"
 
 #include "config/ConfigParameter.h"
+#include "config/Settings.h"
 
 namespace app {
 namespace {
@@ -150,14 +151,16 @@ const std::vector<ControlSpec>& formLayout() {
 }
 
 QStringList listItems(const QString& comboName) {
-    if (comboName == "ComboBoxError")
-        return {"Not send any data", "Send Good Track Data only", "Send TrackData + ErrorMsg",
-                "Send TrackData+ErrorMsg+EmptyMsg"};
-    if (comboName == "ComboBoxEnter")
-        return {"none", "for each track [ENTER1]", "for a swipe date [ENTER2]", ""};
-    if (comboName.startsWith("ComboBoxTK"))
-        return {"Disable", "Enable", "Enable/Required (Error if blank) "};
-    return {};
+    QStringList items;
+    for (const config::SettingField& field : config::settingFields()) {
+        const bool list =
+            field.kind == config::FieldKind::TrackCode || field.kind == config::FieldKind::ListCode;
+        if (list && QString::fromStdString(field.name) == comboName) {
+            for (const std::string& choice : field.choices)
+                items << QString::fromStdString(choice);
+        }
+    }
+    return items;
 }
 
 } // namespace app

@@ -46,7 +46,7 @@ inline const QString WindowName = QStringLiteral("Form1");
 // Every control of the window, parents before their children.
 const std::vector<ControlSpec>& formLayout();
 
-// The fixed entries of a drop-down list.
+// The fixed entries of a drop-down list: its choices in the settings table.
 QStringList listItems(const QString& comboName);
 
 } // namespace app

@@ -10,6 +10,8 @@
 #include "config/ConfigParameter.h"
 #include "config/Settings.h"
 #include "reader/HidLibrary.h"
+#include "reader/ReaderBlockCommands.h"
+#include "reader/ReaderProtocol.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -21,6 +23,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <string>
 #include <thread>
 
 TForm1* Form1 = nullptr;
@@ -30,6 +33,13 @@ namespace {
 // The client area of the window at 96 dpi; the controls reach 681 x 697 of it.
 constexpr QSize ClientSize(687, 705);
 constexpr int ProgressStep = 3;
+
+const std::string DownloadHeader = "==> Download ConfigParameter To Reader...";
+const std::string LoadHeader = "==>Load ConfigParameter From Reader...";
+const std::string TransferOk = "     OK!";
+const std::string TransferError = "     Error!";
+// A failed transfer holds the window this long before it says so.
+constexpr std::chrono::milliseconds ErrorPause{1000};
 
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
@@ -152,13 +162,14 @@ void TForm1::ButtonDefaultClick(QObject* Sender) {
 
 void TForm1::ButtonDownloadClick(QObject* Sender) {
     ButtonSetBuffClick(Sender);
-    transfer::ReaderBlockCommands reader;
-    transfer::downloadImage(config::ConfigBuffer, reader, *this);
+    reader::ReaderBlockCommands commands;
+    // finished() has logged the outcome; nothing else depends on it.
+    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, commands, *this, *this));
 }
 
 void TForm1::ButtonLoadClick(QObject*) {
-    transfer::ReaderBlockCommands reader;
-    transfer::loadImage(config::ConfigBuffer, reader, *this);
+    reader::ReaderBlockCommands commands;
+    static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, *this, *this));
 }
 
 void TForm1::appendLog(const std::string& line) {
@@ -189,6 +200,31 @@ void TForm1::pause(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
 
-void TForm1::imageLoaded() {
-    ButtonGetBuffClick(this);
+void TForm1::started(transfer::TransferKind kind) {
+    showProgress();
+    appendLog(kind == transfer::TransferKind::Download ? DownloadHeader : LoadHeader);
+}
+
+void TForm1::stepDone(std::size_t) {
+    stepProgress();
+}
+
+// The log tells only whether the whole transfer went through, never which command failed or why.
+void TForm1::finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) {
+    if (outcome.succeeded()) {
+        appendLog(TransferOk);
+        if (kind == transfer::TransferKind::Load)
+            ButtonGetBuffClick(this);
+    } else {
+        pause(ErrorPause);
+        appendLog(TransferError);
+    }
+    appendLog("");
+    hideProgress();
+}
+
+void TForm1::exchangeEnded() {}
+
+void TForm1::waitBeforeBlock() {
+    pause(reader::BlockCommandGap);
 }

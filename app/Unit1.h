@@ -15,7 +15,7 @@ class QTimer;
 
 // The main window: every setting of the reader, the log, and the transfer buttons.
 // Controls are found by their object names; the members below are the ones the handlers use.
-class TForm1 : public QWidget, private transfer::TransferView {
+class TForm1 : public QWidget, private transfer::TransferObserver, private transfer::Pacer {
 public:
     explicit TForm1(QWidget* owner = nullptr);
     ~TForm1() override;
@@ -51,13 +51,21 @@ private:
     // Connects a button's click to a handler, with the button as sender.
     void bindClick(QPushButton* button, void (TForm1::*handler)(QObject*));
 
-    void appendLog(const std::string& line) override;
-    void showProgress() override;
-    void stepProgress() override;
-    void hideProgress() override;
+    void appendLog(const std::string& line);
+    void showProgress();
+    void stepProgress();
+    void hideProgress();
     // Blocks the window on purpose: a transfer runs to its end before any other input.
-    void pause(std::chrono::milliseconds duration) override;
-    void imageLoaded() override;
+    virtual void pause(std::chrono::milliseconds duration);
+
+    // A transfer's events, as the log lines and the progress bar show them.
+    void started(transfer::TransferKind kind) override;
+    void stepDone(std::size_t done) override;
+    void finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) override;
+
+    // The reader's pace: the gap before each block command.
+    void exchangeEnded() override;
+    void waitBeforeBlock() override;
 };
 
 // The one main window, valid while it exists.

@@ -21,6 +21,9 @@ inline constexpr int TrackCount = 3;
 // The formats as the window names their pages and controls.
 inline constexpr std::array<const char*, CardFormatCount> CardFormatNames = {"ISO", "AAMVA",
                                                                              "CADMV", "JIS"};
+// The formats as the settings' keys name them.
+inline constexpr std::array<const char*, CardFormatCount> CardFormatKeys = {"iso", "aamva", "cadmv",
+                                                                            "jis"};
 
 // Named offsets of the fields the tool interprets.
 namespace offset {

@@ -8,56 +8,91 @@ namespace config {
 
 namespace {
 
+// The entry texts of the lists, as the window shows them; a list value is its entry's text.
+const std::vector<std::string> TrackChoices = {"Disable", "Enable",
+                                               "Enable/Required (Error if blank) "};
+const std::vector<std::string> ErrorChoices = {"Not send any data", "Send Good Track Data only",
+                                               "Send TrackData + ErrorMsg",
+                                               "Send TrackData+ErrorMsg+EmptyMsg"};
+const std::vector<std::string> EnterChoices = {"none", "for each track [ENTER1]",
+                                               "for a swipe date [ENTER2]", ""};
+// The two radio buttons are one setting: the mode when the byte is 0, then when it is not.
+const std::vector<std::string> KeypressChoices = {"key_map", "alt_asc"};
+
 std::vector<SettingField> makeSettingFields() {
     using enum FieldKind;
+    using namespace offset;
+    // clang-format off
     std::vector<SettingField> fields = {
-        {"CheckBoxISO", Bit, offset::CardTypeFlags, 0x80, 0},
-        {"CheckBoxAAMVA", Bit, offset::CardTypeFlags, 0x40, 0},
-        {"CheckBoxCADMV", Bit, offset::CardTypeFlags, 0x20, 0},
-        {"CheckBoxJIS", Bit, offset::CardTypeFlags, 0x10, 0},
-        {"CheckBox7BitTK2", Bit, offset::CardTypeFlags, 0x08, 0},
-        {"CheckBoxSSES_DC", Bit, offset::CardTypeFlags, 0x04, 0},
-        {"CheckBoxBA2B", Bit, offset::CardTypeFlags, 0x02, 0},
-        {"ComboBoxTK1", TrackCode, offset::TrackIdModes, 6, 3},
-        {"ComboBoxTK2", TrackCode, offset::TrackIdModes, 4, 3},
-        {"ComboBoxTK3", TrackCode, offset::TrackIdModes, 2, 3},
-        {"RadioButtonALTKEY", Switch, offset::KeypressMode, 0, 0},
-        {"RadioButtonMAPKEY", SwitchOff, offset::KeypressMode, 0, 0},
-        {"CheckBoxBeep", Switch, offset::BeepEnable, 0, 0},
-        {"ComboBoxError", ListCode, offset::TrackErrorMode, 0, 4},
-        {"ComboBoxEnter", ListCode, offset::AddEnterMode, 0, 4}, // the fourth entry is empty
-        {"EditPostStr", Text, offset::PostCardString, 0, 0},
-        {"EditPreStr", Text, offset::PreCardString, 0, 0},
-        {"EditEmptyStr", Text, offset::EmptyMsgString, 0, 0},
-        {"EditErrorStr", Text, offset::ErrorMsgString, 0, 0},
+        // name, key, kind, offset, bits, choices
+        {"CheckBoxISO",       "card_types.iso",           Bit,       CardTypeFlags,  0x80, {}},
+        {"CheckBoxAAMVA",     "card_types.aamva",         Bit,       CardTypeFlags,  0x40, {}},
+        {"CheckBoxCADMV",     "card_types.cadmv",         Bit,       CardTypeFlags,  0x20, {}},
+        {"CheckBoxJIS",       "card_types.jis",           Bit,       CardTypeFlags,  0x10, {}},
+        {"CheckBox7BitTK2",   "card_types.track2_7bit",   Bit,       CardTypeFlags,  0x08, {}},
+        {"CheckBoxSSES_DC",   "card_types.sentinels_d_c", Bit,       CardTypeFlags,  0x04, {}},
+        {"CheckBoxBA2B",      "card_types.ba_ss_b",       Bit,       CardTypeFlags,  0x02, {}},
+        {"ComboBoxTK1",       "tracks.track1",            TrackCode, TrackIdModes,   6,    TrackChoices},
+        {"ComboBoxTK2",       "tracks.track2",            TrackCode, TrackIdModes,   4,    TrackChoices},
+        {"ComboBoxTK3",       "tracks.track3",            TrackCode, TrackIdModes,   2,    TrackChoices},
+        {"RadioButtonALTKEY", "keypress.mode",            Switch,    KeypressMode,   0,    KeypressChoices},
+        {"RadioButtonMAPKEY", "",                         SwitchOff, KeypressMode,   0,    {}},
+        {"CheckBoxBeep",      "output.beep",              Switch,    BeepEnable,     0,    {}},
+        {"ComboBoxError",     "output.track_error",       ListCode,  TrackErrorMode, 0,    ErrorChoices},
+        {"ComboBoxEnter",     "output.add_enter",         ListCode,  AddEnterMode,   0,    EnterChoices},
+        {"EditPostStr",       "strings.post_card",        Text,      PostCardString, 0,    {}},
+        {"EditPreStr",        "strings.pre_card",         Text,      PreCardString,  0,    {}},
+        {"EditEmptyStr",      "strings.empty_msg",        Text,      EmptyMsgString, 0,    {}},
+        {"EditErrorStr",      "strings.error_msg",        Text,      ErrorMsgString, 0,    {}},
     };
+    // clang-format on
 
     // The four format pages are alike: one group of controls per track.
     for (int format = 0; format < CardFormatCount; ++format) {
         const std::string name = CardFormatNames[format];
         for (int track = 1; track <= TrackCount; ++track) {
             const std::string n = std::to_string(track);
+            const std::string table = std::string(CardFormatKeys[format]) + ".track" + n + ".";
             const auto flags = static_cast<std::uint16_t>(trackFormatFlagsOffset(format, track));
-            fields.push_back({"CheckBox" + name + n, Bit, flags, 0x80, 0});
-            fields.push_back({"CheckBox" + name + "SS" + n, Bit, flags, 0x40, 0});
-            fields.push_back({"CheckBox" + name + "ES" + n, Bit, flags, 0x20, 0});
-            fields.push_back({"CheckBox" + name + "LRC" + n, Bit, flags, 0x10, 0});
-            fields.push_back({"EditPrefix" + name + n, Text,
-                              static_cast<std::uint16_t>(trackPrefixOffset(format, track)), 0, 0});
-            fields.push_back({"EditSuffix" + name + n, Text,
-                              static_cast<std::uint16_t>(trackSuffixOffset(format, track)), 0, 0});
+            const auto prefix = static_cast<std::uint16_t>(trackPrefixOffset(format, track));
+            const auto suffix = static_cast<std::uint16_t>(trackSuffixOffset(format, track));
+            // clang-format off
+            fields.push_back({"CheckBox" + name + n,        table + "enabled",        Bit,  flags,  0x80, {}});
+            fields.push_back({"CheckBox" + name + "SS" + n,  table + "start_sentinel", Bit,  flags,  0x40, {}});
+            fields.push_back({"CheckBox" + name + "ES" + n,  table + "end_sentinel",   Bit,  flags,  0x20, {}});
+            fields.push_back({"CheckBox" + name + "LRC" + n, table + "lrc",            Bit,  flags,  0x10, {}});
+            fields.push_back({"EditPrefix" + name + n,       table + "prefix",         Text, prefix, 0,    {}});
+            fields.push_back({"EditSuffix" + name + n,       table + "suffix",         Text, suffix, 0,    {}});
+            // clang-format on
         }
     }
     return fields;
 }
 
-// A list shows only the indexes of its entries; any other code reads as no selection.
-int listIndex(int code, int items) {
-    return code < items ? code : -1;
+// The bytes a field's value occupies in the image.
+std::size_t fieldWidth(const SettingField& field) {
+    return field.kind == FieldKind::Text ? TextFieldSize : 1;
 }
 
-std::uint8_t listCode(int index, int items, std::uint8_t none) {
-    return index >= 0 && index < items ? static_cast<std::uint8_t>(index) : none;
+std::array<ByteRole, ConfigSize> makeImageByteRoles() {
+    std::array<ByteRole, ConfigSize> roles{};
+    roles.fill(ByteRole::Carried);
+    for (const SettingField& field : settingFields()) {
+        std::fill_n(roles.begin() + field.offset, fieldWidth(field), ByteRole::Setting);
+    }
+    std::fill_n(roles.begin() + EncodeForcedBytes.offset, EncodeForcedBytes.count,
+                ByteRole::Forced);
+    return roles;
+}
+
+// A list shows only the indexes of its entries; any other code reads as no selection.
+int listIndex(int code, std::size_t items) {
+    return static_cast<std::size_t>(code) < items ? code : -1;
+}
+
+std::uint8_t listCode(int index, std::size_t items, std::uint8_t none) {
+    return index >= 0 && static_cast<std::size_t>(index) < items ? static_cast<std::uint8_t>(index)
+                                                                 : none;
 }
 
 std::size_t fieldIndex(std::string_view name) {
@@ -75,6 +110,24 @@ std::size_t fieldIndex(std::string_view name) {
 const std::vector<SettingField>& settingFields() {
     static const std::vector<SettingField> fields = makeSettingFields();
     return fields;
+}
+
+std::optional<std::size_t> findSetting(std::string_view key) {
+    if (key.empty()) {
+        return std::nullopt; // the rows without a key of their own
+    }
+    const auto& fields = settingFields();
+    const auto it = std::find_if(fields.begin(), fields.end(),
+                                 [key](const SettingField& field) { return field.key == key; });
+    if (it == fields.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(it - fields.begin());
+}
+
+const std::array<ByteRole, ConfigSize>& imageByteRoles() {
+    static const std::array<ByteRole, ConfigSize> roles = makeImageByteRoles();
+    return roles;
 }
 
 Settings::Settings() {
@@ -116,10 +169,10 @@ Settings decodeSettings(const ConfigParameter& image) {
             value = (byte & field.bits) != 0;
             break;
         case FieldKind::TrackCode:
-            value = listIndex((byte >> field.bits) & 3, field.items);
+            value = listIndex((byte >> field.bits) & 3, field.choices.size());
             break;
         case FieldKind::ListCode:
-            value = listIndex(byte, field.items);
+            value = listIndex(byte, field.choices.size());
             break;
         case FieldKind::Switch:
             value = byte != 0;
@@ -158,10 +211,10 @@ void encodeSettings(const Settings& settings, ConfigParameter& image) {
             break;
         case FieldKind::TrackCode:
             image[field.offset] |= static_cast<std::uint8_t>(
-                listCode(std::get<int>(value), field.items, 3) << field.bits);
+                listCode(std::get<int>(value), field.choices.size(), 3) << field.bits);
             break;
         case FieldKind::ListCode:
-            image[field.offset] = listCode(std::get<int>(value), field.items, 0xFF);
+            image[field.offset] = listCode(std::get<int>(value), field.choices.size(), 0xFF);
             break;
         case FieldKind::Switch:
             image[field.offset] = std::get<bool>(value) ? 1 : 0;
@@ -179,7 +232,8 @@ void encodeSettings(const Settings& settings, ConfigParameter& image) {
     }
 
     // The fifth format position has no controls; its tracks are always written on, as shipped.
-    std::fill_n(image.begin() + offset::UnusedTrackFormatFlags, TrackCount, 0x80);
+    std::fill_n(image.begin() + EncodeForcedBytes.offset, EncodeForcedBytes.count,
+                EncodeForcedBytes.value);
 }
 
 } // namespace config

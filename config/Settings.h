@@ -2,7 +2,10 @@
 
 #include "ConfigParameter.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,17 +23,44 @@ enum class FieldKind {
     Text,      // edit: an 8-byte text field of single-byte characters
 };
 
-// One bound control of the window: its object name, its kind and where it lives in the image.
+// One bound control of the window: what it means, where it lives in the image, and how the
+// window finds it.
 struct SettingField {
-    std::string name;
+    std::string name; // the control's object name, by which the window finds it
+    std::string key;  // the stable profile key, "table.key"; empty for a row that only decodes
     FieldKind kind;
     std::uint16_t offset;
-    std::uint8_t bits;  // Bit: the mask; TrackCode: the shift of the code; otherwise 0
-    std::uint8_t items; // TrackCode and ListCode: the number of list entries; otherwise 0
+    std::uint8_t bits; // Bit: the mask; TrackCode: the shift of the code; otherwise 0
+    // A list's entry texts, by index. A switch that is one of two choices (the keypress mode)
+    // names them too: the value when the byte is 0, then when it is not.
+    std::vector<std::string> choices;
 };
 
 // Every bound control (91 of them), in the order encode and decode visit them.
 const std::vector<SettingField>& settingFields();
+
+// The position in settingFields() (and in Settings::values) of the setting with that profile
+// key; none for a key that names no setting.
+std::optional<std::size_t> findSetting(std::string_view key);
+
+// The bytes encode sets whatever the settings say: the flags of the fifth format position,
+// which has no controls, always written on.
+struct ForcedBytes {
+    std::size_t offset;
+    std::size_t count;
+    std::uint8_t value;
+};
+inline constexpr ForcedBytes EncodeForcedBytes{offset::UnusedTrackFormatFlags, TrackCount, 0x80};
+
+// What encode does with one byte of the image.
+enum class ByteRole {
+    Carried, // no setting owns it: encode leaves it as it was
+    Setting, // encode derives it from the settings (a flags byte is rewritten whole)
+    Forced,  // encode always writes the same value (EncodeForcedBytes)
+};
+
+// The role of every byte of the image, from the settings table and EncodeForcedBytes.
+const std::array<ByteRole, ConfigSize>& imageByteRoles();
 
 // A check box or radio button holds a bool, a list the selected index (-1 for none),
 // an edit its text as single-byte (Windows-1252) bytes.
@@ -59,8 +89,8 @@ public:
 // Decode: the settings an image shows. Reads the image only.
 Settings decodeSettings(const ConfigParameter& image);
 
-// Encode: writes the settings over the bytes of the image that they own, and forces
-// 0x02C-0x02E to 0x80; every other byte keeps its value.
+// Encode: writes the settings over the bytes of the image that they own, and sets
+// EncodeForcedBytes; every other byte keeps its value.
 void encodeSettings(const Settings& settings, ConfigParameter& image);
 
 } // namespace config

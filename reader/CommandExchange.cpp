@@ -1,6 +1,6 @@
 #include "reader/CommandExchange.h"
 
-#include "reader/HidEntryPoints.h"
+#include "reader/HidLink.h"
 #include "reader/ReaderConnection.h"
 
 #include <algorithm>
@@ -9,101 +9,64 @@ namespace reader {
 
 namespace {
 
-constexpr std::uint8_t StatusAccepted = '0';
-
-// hidapi counts the report-id byte in both directions, so a whole frame is 25 bytes each way.
-// A send that moved fewer bytes did not deliver the command, and a reply shorter than the
-// frame is not one the reader meant: both count as failed, like -1.
-constexpr int WholeFrame = static_cast<int>(CommandFrameSize);
-
-bool sendRequest(const CommandFrame& request) {
-    if (ReaderHandle == nullptr || HidEntryPoints.hid_send_feature_report == nullptr) {
-        return false;
-    }
-    return HidEntryPoints.hid_send_feature_report(ReaderHandle, request.data(), request.size()) ==
-           WholeFrame;
-}
-
-bool readReply(CommandFrame& reply) {
-    if (ReaderHandle == nullptr || HidEntryPoints.hid_get_feature_report == nullptr) {
-        return false;
-    }
-    return HidEntryPoints.hid_get_feature_report(ReaderHandle, reply.data(), reply.size()) ==
-           WholeFrame;
-}
-
-int replyStatus(const CommandFrame& reply) {
-    return reply[ReplyStatusByte] == StatusAccepted ? CommandOk : CommandRefused;
+CommandResult replyStatus(const CommandFrame& reply) {
+    return replyAccepted(reply) ? CommandResult::Ok : CommandResult::Refused;
 }
 
 } // namespace
 
-CommandFrame makeCommandFrame(char command, std::uint16_t address) {
-    CommandFrame frame{};
-    frame[0] = 0x00; // the reader's feature report is unnumbered
-    frame[1] = 0x01;
-    frame[2] = 0x02;
-    frame[3] = static_cast<std::uint8_t>(command);
-    frame[4] = static_cast<std::uint8_t>(address >> 8);
-    frame[5] = static_cast<std::uint8_t>(address & 0xFF);
-    return frame;
-}
-
-int CommandExchange(const CommandFrame& request, CommandFrame& reply) {
-    // With no reader open the send fails without reaching hidapi; that is how the first command
-    // of a run, and the first after a failure, comes to search for the reader.
-    if (!sendRequest(request)) {
+CommandResult CommandExchange(const CommandFrame& request, CommandFrame& reply) {
+    // With no reader open the send fails without reaching the HID library; that is how the first
+    // command of a run, and the first after a failure, comes to connect to the reader.
+    if (!link::sendFeatureReport(request)) {
         CloseReader();
-        FindReader();
-        if (ReaderHandle == nullptr) {
-            return CommandNotSent;
+        ConnectReader();
+        if (!ReaderIsOpen()) {
+            return CommandResult::NotSent;
         }
-        if (!sendRequest(request)) {
+        if (!link::sendFeatureReport(request)) {
             CloseReader();
-            return CommandNotSent;
+            return CommandResult::NotSent;
         }
     }
 
     // Zeroed, so that byte 0 asks for report id 0.
     reply.fill(0);
     // The reply is read at once and only once: the reader answers the command just sent.
-    if (!readReply(reply)) {
+    if (!link::getFeatureReport(reply)) {
         CloseReader();
-        return ReplyNotRead;
+        return CommandResult::ReplyNotRead;
     }
-    return CommandOk;
+    return CommandResult::Ok;
 }
 
-int EraseConfig(std::uint16_t address) {
+CommandResult EraseConfig(std::uint16_t address) {
     CommandFrame reply;
-    const int result = CommandExchange(makeCommandFrame('e', address), reply);
-    if (result != CommandOk) {
+    const CommandResult result = CommandExchange(makeCommandFrame(Command::Erase, address), reply);
+    if (result != CommandResult::Ok) {
         return result;
     }
     return replyStatus(reply);
 }
 
-int WriteConfigBlock(std::uint16_t address, std::span<const std::uint8_t, FrameDataSize> data) {
-    CommandFrame request = makeCommandFrame('w', address);
-    std::ranges::copy(data, request.begin() + FrameDataOffset);
+CommandResult WriteConfigBlock(std::uint16_t address, BlockData data) {
     CommandFrame reply;
-    const int result = CommandExchange(request, reply);
-    if (result != CommandOk) {
+    const CommandResult result = CommandExchange(makeWriteFrame(address, data), reply);
+    if (result != CommandResult::Ok) {
         return result;
     }
     return replyStatus(reply);
 }
 
-int ReadConfigBlock(std::uint16_t address, std::span<std::uint8_t, FrameDataSize> data) {
+CommandResult ReadConfigBlock(std::uint16_t address, BlockBuffer data) {
     CommandFrame reply;
-    const int result = CommandExchange(makeCommandFrame('r', address), reply);
-    if (result != CommandOk) {
+    const CommandResult result = CommandExchange(makeCommandFrame(Command::Read, address), reply);
+    if (result != CommandResult::Ok) {
         return result;
     }
     // Copied before the status is looked at: a refused read hands back whatever the reply
     // carried.
-    const auto replyData = reply.begin() + FrameDataOffset;
-    std::copy(replyData, replyData + FrameDataSize, data.begin());
+    std::ranges::copy(frameData(reply), data.begin());
     return replyStatus(reply);
 }
 

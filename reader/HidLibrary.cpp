@@ -1,58 +1,22 @@
 #include "reader/HidLibrary.h"
 
-#include "reader/HidEntryPoints.h"
-#include "reader/ReaderConnection.h"
-
-#include <dlfcn.h>
+#include <stdexcept>
 
 namespace reader {
 
-std::unique_ptr<SharedLibrary> HidLibrary;
-
-SharedLibrary::~SharedLibrary() {
-    if (handle_ != nullptr) {
-        dlclose(handle_);
+ScopedHidLibrary::ScopedHidLibrary(const char* file) {
+    if (HidLibrary) {
+        throw std::logic_error("the HID library is loaded already");
     }
+    HidLibrary = LoadHidLibrary(file);
 }
 
-void* SharedLibrary::symbol(const char* name) const {
-    return dlsym(handle_, name);
+ScopedHidLibrary::~ScopedHidLibrary() {
+    ReleaseHidLibrary();
 }
 
-std::unique_ptr<SharedLibrary> LoadHidLibrary(const char* file) {
-    HidEntryPoints = {};
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    auto library = std::make_unique<SharedLibrary>(handle);
-
-    // The looked-up name is the member's own name, so the two cannot drift apart. A name the
-    // library lacks leaves its entry null.
-#define VELTRANE_BIND_HID(name)                                                                    \
-    HidEntryPoints.name = reinterpret_cast<decltype(HidEntryPoints.name)>(library->symbol(#name))
-    VELTRANE_BIND_HID(hid_exit);
-    VELTRANE_BIND_HID(hid_enumerate);
-    VELTRANE_BIND_HID(hid_free_enumeration);
-    VELTRANE_BIND_HID(hid_open_path);
-    VELTRANE_BIND_HID(hid_close);
-    VELTRANE_BIND_HID(hid_get_device_info);
-    VELTRANE_BIND_HID(hid_send_feature_report);
-    VELTRANE_BIND_HID(hid_get_feature_report);
-#undef VELTRANE_BIND_HID
-
-    return library;
-}
-
-void ReleaseHidLibrary() {
-    if (HidEntryPoints.hid_exit != nullptr) {
-        HidEntryPoints.hid_exit();
-    }
-    // An open reader is not closed here: its handle lives in the library that is about to go,
-    // and the system reclaims the device with the process.
-    ReaderHandle = nullptr;
-    HidEntryPoints = {};
-    HidLibrary.reset();
+bool ScopedHidLibrary::loaded() const {
+    return HidLibrary != nullptr;
 }
 
 } // namespace reader

@@ -1,13 +1,17 @@
 #pragma once
 
+// The HID support library that the platform's link (HidLink.h) loads at run time. Declared here
+// for every platform; reader/hidapi/ defines it for hidapi.
+
 #include <memory>
 
 namespace reader {
 
-// The soname of hidapi's hidraw backend; the dynamic loader's normal search applies.
+// The library the link loads: hidapi's hidraw backend by its soname, so that the dynamic
+// loader's normal search applies.
 inline constexpr const char* HidLibraryFile = "libhidapi-hidraw.so.0";
 
-// Owns one dlopen() handle; dlclose() on destruction.
+// Owns one loaded library; unloads it on destruction.
 class SharedLibrary {
 public:
     explicit SharedLibrary(void* handle)
@@ -25,13 +29,28 @@ private:
 // The loaded HID support library, or null when it could not be loaded.
 extern std::unique_ptr<SharedLibrary> HidLibrary;
 
-// Loads the library and fills HidEntryPoints with every function found by name (a missing
-// name leaves its entry null). Returns null, with every entry null, when the file cannot be
-// loaded.
+// Loads the library and binds every function the link calls by its name (a missing name
+// leaves its entry unbound, and the call it stands for fails). Returns null, with every entry
+// unbound, when the file cannot be loaded.
 std::unique_ptr<SharedLibrary> LoadHidLibrary(const char* file = HidLibraryFile);
 
-// hidapi's own clean-up, then the library is released. Entry points and the reader handle
-// are forgotten with it, so nothing can call into an unloaded library.
+// Closes the open reader, runs the library's own clean-up, then releases the library. Entry
+// points and the reader handle are forgotten with it, so nothing can call into an unloaded
+// library.
 void ReleaseHidLibrary();
+
+// Keeps the HID library loaded for as long as it lives: the lifetime that the window gets from
+// its create and close events, for a front end without them. One at a time per process.
+class ScopedHidLibrary {
+public:
+    // Loads file into HidLibrary; throws std::logic_error when a library is loaded already.
+    explicit ScopedHidLibrary(const char* file = HidLibraryFile);
+    ~ScopedHidLibrary(); // ReleaseHidLibrary
+    ScopedHidLibrary(const ScopedHidLibrary&) = delete;
+    ScopedHidLibrary& operator=(const ScopedHidLibrary&) = delete;
+
+    // False when the file could not be loaded: every command then fails with NotSent.
+    bool loaded() const;
+};
 
 } // namespace reader

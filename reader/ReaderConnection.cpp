@@ -1,93 +1,64 @@
 #include "reader/ReaderConnection.h"
 
-#include "reader/HidEntryPoints.h"
-
 namespace reader {
-
-hid_device* ReaderHandle = nullptr;
-
-bool isReaderIdentity(unsigned short vendorId, unsigned short productId) {
-    if (vendorId != 0x0801) {
-        return false;
-    }
-    switch (productId) {
-    case 1:
-    case 2:
-    case 3:
-    case 9:
-    case 14:
-        return true;
-    default:
-        return false;
-    }
-}
 
 namespace {
 
-// Owns one enumeration list, so that it is given back on every way out of the search.
-class Enumeration {
-public:
-    Enumeration()
-        : head_(HidEntryPoints.hid_enumerate != nullptr ? HidEntryPoints.hid_enumerate(0, 0)
-                                                        : nullptr) {}
-    ~Enumeration() {
-        if (head_ != nullptr && HidEntryPoints.hid_free_enumeration != nullptr) {
-            HidEntryPoints.hid_free_enumeration(head_);
-        }
-    }
-    Enumeration(const Enumeration&) = delete;
-    Enumeration& operator=(const Enumeration&) = delete;
-
-    const hid_device_info* head() const { return head_; }
-
-private:
-    hid_device_info* head_;
-};
-
-// The open device must still report the reader's identity. Without hid_get_device_info the
-// enumeration record has already decided.
-bool confirmsIdentity(hid_device* device) {
-    if (HidEntryPoints.hid_get_device_info == nullptr) {
-        return true;
-    }
-    const hid_device_info* info = HidEntryPoints.hid_get_device_info(device);
-    return info != nullptr && isReaderIdentity(info->vendor_id, info->product_id);
-}
+std::optional<std::string> pinnedPath;
 
 } // namespace
 
-void FindReader() {
-    if (HidEntryPoints.hid_open_path == nullptr) {
-        return;
+std::vector<ReaderCandidate> ListReaders() {
+    return link::listCandidates();
+}
+
+bool OpenReader(const std::string& path) {
+    CloseReader();
+    // Only a path listed with a reader identity is opened, whatever the caller was given.
+    for (const ReaderCandidate& candidate : ListReaders()) {
+        if (candidate.path == path) {
+            return link::open(path);
+        }
     }
-    Enumeration present;
-    for (const hid_device_info* candidate = present.head(); candidate != nullptr;
-         candidate = candidate->next) {
-        // Only devices whose record names the reader are opened at all: other devices are
-        // never touched.
-        if (candidate->path == nullptr ||
-            !isReaderIdentity(candidate->vendor_id, candidate->product_id)) {
-            continue;
-        }
-        ReaderHandle = HidEntryPoints.hid_open_path(candidate->path);
-        if (ReaderHandle == nullptr) {
-            continue;
-        }
-        if (confirmsIdentity(ReaderHandle)) {
+    return false;
+}
+
+void FindReader() {
+    for (const ReaderCandidate& candidate : ListReaders()) {
+        if (link::open(candidate.path)) {
             return;
         }
-        CloseReader();
     }
 }
 
 void CloseReader() {
-    if (ReaderHandle == nullptr) {
-        return;
+    link::close();
+}
+
+bool ReaderIsOpen() {
+    return link::isOpen();
+}
+
+void ConnectReader() {
+    if (pinnedPath) {
+        OpenReader(*pinnedPath);
+    } else {
+        FindReader();
     }
-    if (HidEntryPoints.hid_close != nullptr) {
-        HidEntryPoints.hid_close(ReaderHandle);
-    }
-    ReaderHandle = nullptr;
+}
+
+void PinReader(std::string path) {
+    CloseReader();
+    pinnedPath = std::move(path);
+}
+
+void UnpinReader() {
+    CloseReader();
+    pinnedPath.reset();
+}
+
+std::optional<std::string> PinnedReader() {
+    return pinnedPath;
 }
 
 } // namespace reader

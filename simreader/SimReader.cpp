@@ -2,6 +2,7 @@
 // without hardware. What the devices do is described in SimReaderControl.h.
 
 #include "config/ConfigParameter.h"
+#include "reader/ReaderProtocol.h"
 
 #include <algorithm>
 #include <array>
@@ -18,25 +19,37 @@
 #include <hidapi/hidapi.h>
 #pragma GCC visibility pop
 
+namespace {
+
+// A device's record as hidapi hands it out, with the storage its pointers point into. Held where
+// it does not move while the tool may look at it.
+struct Record {
+    hid_device_info info;
+    std::string path;
+    std::optional<std::wstring> manufacturer;
+    std::optional<std::wstring> product;
+    std::optional<std::wstring> serial;
+};
+
+} // namespace
+
 // hidapi leaves hid_device incomplete; here it is one open handle.
 struct hid_device_ {
     int device;
     bool alive; // false once its device was unplugged
-    hid_device_info info;
-    std::string path; // info.path points here
+    Record record;
 };
 
 namespace {
 
-constexpr std::size_t FrameSize = 25;
-constexpr std::size_t StatusByte = 3;
-constexpr std::size_t DataOffset = 6;
-constexpr std::size_t DataSize = 16;
-
-using Frame = std::array<unsigned char, FrameSize>;
+using reader::Command;
+using reader::FrameDataSize;
+using Frame = reader::CommandFrame;
 using Image = config::ConfigParameter;
 
-constexpr unsigned char Done = '0';
+constexpr std::size_t FrameSize = reader::CommandFrameSize;
+
+// Refusals of the simulated reader; the real one's own codes are not known.
 constexpr unsigned char UnknownCommand = '1';
 constexpr unsigned char OutsideImage = '2';
 
@@ -44,7 +57,7 @@ struct Refusal {
     char command;
     unsigned short address;
     unsigned char status;
-    std::array<unsigned char, DataSize> data;
+    std::array<unsigned char, FrameDataSize> data;
 };
 
 struct Device {
@@ -53,6 +66,11 @@ struct Device {
     std::string path;
     bool reader;
     Image image{};
+
+    // What the device reports of itself; none is a null string in its record.
+    std::optional<std::wstring> manufacturer;
+    std::optional<std::wstring> product;
+    std::optional<std::wstring> serial;
 
     bool plugged = true;
     bool failOpen = false;
@@ -75,17 +93,12 @@ struct Fault {
     Frame reply{};   // Reply
 };
 
-struct EnumerationEntry {
-    hid_device_info info;
-    std::string path;
-};
-
 struct Bus {
     std::vector<Device> devices;
     std::vector<Fault> faults;
     std::vector<std::unique_ptr<hid_device>> openHandles;
     // Each list handed out, by its head, until it is given back.
-    std::map<hid_device_info*, std::vector<std::unique_ptr<EnumerationEntry>>> lists;
+    std::map<hid_device_info*, std::vector<std::unique_ptr<Record>>> lists;
     SimReaderCounters counters{};
     std::vector<SimReaderCommand> log;
 };
@@ -101,11 +114,6 @@ bool isRetired(hid_device* handle) {
                                [handle](const auto& held) { return held.get() == handle; });
 }
 
-bool isReaderIdentity(unsigned short vendorId, unsigned short productId) {
-    return vendorId == 0x0801 && (productId == 1 || productId == 2 || productId == 3 ||
-                                  productId == 9 || productId == 14);
-}
-
 Device* deviceAt(int index) {
     if (index < 0 || index >= static_cast<int>(bus.devices.size())) {
         return nullptr;
@@ -113,14 +121,26 @@ Device* deviceAt(int index) {
     return &bus.devices[static_cast<std::size_t>(index)];
 }
 
-hid_device_info describe(const Device& device) {
-    hid_device_info info{};
-    info.vendor_id = device.vendorId;
-    info.product_id = device.productId;
-    info.release_number = 0x0100;
-    info.interface_number = 0;
-    info.bus_type = HID_API_BUS_USB;
-    return info;
+wchar_t* pointTo(std::optional<std::wstring>& text) {
+    return text ? text->data() : nullptr;
+}
+
+// Fills record, in the place where it stays, with the device's description.
+void describe(const Device& device, Record& record) {
+    record.path = device.path;
+    record.manufacturer = device.manufacturer;
+    record.product = device.product;
+    record.serial = device.serial;
+    record.info = hid_device_info{};
+    record.info.path = record.path.data();
+    record.info.vendor_id = device.vendorId;
+    record.info.product_id = device.productId;
+    record.info.serial_number = pointTo(record.serial);
+    record.info.release_number = 0x0100;
+    record.info.manufacturer_string = pointTo(record.manufacturer);
+    record.info.product_string = pointTo(record.product);
+    record.info.interface_number = 0;
+    record.info.bus_type = HID_API_BUS_USB;
 }
 
 // The open handle's device, or null when the handle is not open (counted as misuse) or dead.
@@ -159,34 +179,35 @@ void addFault(Fault fault) {
 // Carries out one command on the reader and returns its reply.
 Frame answer(Device& device, const Frame& request) {
     Frame reply{};
-    std::copy_n(request.begin(), DataOffset, reply.begin());
-    const char command = static_cast<char>(request[3]);
-    const unsigned short address = static_cast<unsigned short>(request[4] << 8 | request[5]);
+    std::copy_n(request.begin(), reader::FrameDataOffset, reply.begin());
+    const char command = reader::frameCommand(request);
+    const unsigned short address = reader::frameAddress(request);
 
     for (const Refusal& refusal : device.refusals) {
         if (refusal.command == command && refusal.address == address) {
-            reply[StatusByte] = refusal.status;
-            std::ranges::copy(refusal.data, reply.begin() + DataOffset);
+            reply[reader::ReplyStatusByte] = refusal.status;
+            std::ranges::copy(refusal.data, reader::frameData(reply).begin());
             return reply;
         }
     }
 
-    const bool blockFits = address + DataSize <= device.image.size();
-    unsigned char status = Done;
-    switch (command) {
-    case 'e':
+    const bool blockFits = address + FrameDataSize <= device.image.size();
+    unsigned char status = reader::StatusDone;
+    switch (static_cast<Command>(command)) {
+    case Command::Erase:
         device.image.fill(0xFF);
         break;
-    case 'w':
+    case Command::Write:
         if (blockFits) {
-            std::copy_n(request.begin() + DataOffset, DataSize, device.image.begin() + address);
+            std::ranges::copy(reader::frameData(request), device.image.begin() + address);
         } else {
             status = OutsideImage;
         }
         break;
-    case 'r':
+    case Command::Read:
         if (blockFits) {
-            std::copy_n(device.image.begin() + address, DataSize, reply.begin() + DataOffset);
+            std::copy_n(device.image.begin() + address, FrameDataSize,
+                        reader::frameData(reply).begin());
         } else {
             status = OutsideImage;
         }
@@ -195,7 +216,7 @@ Frame answer(Device& device, const Frame& request) {
         status = UnknownCommand;
         break;
     }
-    reply[StatusByte] = status;
+    reply[reader::ReplyStatusByte] = status;
     return reply;
 }
 
@@ -203,9 +224,9 @@ void logCommand(int device, const Frame& request) {
     SimReaderCommand entry{};
     entry.device = device;
     std::ranges::copy(request, entry.frame);
-    entry.command = static_cast<char>(request[3]);
-    entry.address = static_cast<unsigned short>(request[4] << 8 | request[5]);
-    std::copy_n(request.begin() + DataOffset, DataSize, entry.data);
+    entry.command = reader::frameCommand(request);
+    entry.address = reader::frameAddress(request);
+    std::ranges::copy(reader::frameData(request), entry.data);
     bus.log.push_back(entry);
 }
 
@@ -227,21 +248,20 @@ int hid_init(void) {
 // The bus stays as it is, so that a test can still look at it after the tool let go.
 int hid_exit(void) {
     ++bus.counters.exits;
+    bus.counters.open_at_exit += bus.counters.open_handles;
     return 0;
 }
 
 hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
     ++bus.counters.enumerations;
-    std::vector<std::unique_ptr<EnumerationEntry>> entries;
+    std::vector<std::unique_ptr<Record>> entries;
     for (const Device& device : bus.devices) {
         if (!device.plugged || (vendor_id != 0 && vendor_id != device.vendorId) ||
             (product_id != 0 && product_id != device.productId)) {
             continue;
         }
-        auto entry = std::make_unique<EnumerationEntry>();
-        entry->path = device.path;
-        entry->info = describe(device);
-        entry->info.path = entry->path.data();
+        auto entry = std::make_unique<Record>();
+        describe(device, *entry);
         if (!entries.empty()) {
             entries.back()->info.next = &entry->info;
         }
@@ -284,12 +304,10 @@ hid_device* hid_open_path(const char* path) {
         auto handle = std::make_unique<hid_device>();
         handle->device = static_cast<int>(index);
         handle->alive = true;
-        handle->path = device.path;
-        handle->info = describe(device);
-        handle->info.path = handle->path.data();
+        describe(device, handle->record);
         if (device.identityOnOpen) {
-            handle->info.vendor_id = device.identityOnOpen->first;
-            handle->info.product_id = device.identityOnOpen->second;
+            handle->record.info.vendor_id = device.identityOnOpen->first;
+            handle->record.info.product_id = device.identityOnOpen->second;
         }
         bus.openHandles.push_back(std::move(handle));
         ++bus.counters.opens;
@@ -323,7 +341,7 @@ hid_device_info* hid_get_device_info(hid_device* dev) {
     if (device == nullptr || device->failDeviceInfo) {
         return nullptr;
     }
-    return &dev->info;
+    return &dev->record.info;
 }
 #endif
 
@@ -380,9 +398,9 @@ void simreader_reset(void) {
 
 void simreader_load_default_bus(void) {
     simreader_reset();
-    simreader_add_device(0x1209, 0x0001); // a keyboard
-    simreader_add_device(0x0801, 0x0004); // the maker's, but not a reader
-    simreader_add_device(0x0801, 0x0003);
+    simreader_add_device(0x1209, 0x0001);                 // a keyboard
+    simreader_add_device(reader::ReaderVendorId, 0x0004); // the maker's, but not a reader
+    simreader_add_device(reader::ReaderVendorId, 0x0003);
 }
 
 int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
@@ -391,10 +409,24 @@ int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
     device.vendorId = vendor_id;
     device.productId = product_id;
     device.path = "/dev/simhid" + std::to_string(index);
-    device.reader = isReaderIdentity(vendor_id, product_id);
+    device.reader = reader::isReaderIdentity(vendor_id, product_id);
     device.image = config::DefaultConfig;
     bus.devices.push_back(std::move(device));
     return index;
+}
+
+void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_t* product,
+                           const wchar_t* serial_number) {
+    Device* target = deviceAt(device);
+    if (target == nullptr) {
+        return;
+    }
+    auto text = [](const wchar_t* given) {
+        return given != nullptr ? std::optional<std::wstring>(given) : std::nullopt;
+    };
+    target->manufacturer = text(manufacturer);
+    target->product = text(product);
+    target->serial = text(serial_number);
 }
 
 void simreader_set_image(int device, const unsigned char* image512) {
@@ -417,7 +449,7 @@ void simreader_refuse(int device, char command, unsigned short address, unsigned
     }
     Refusal refusal{command, address, status, {}};
     if (data16 != nullptr) {
-        std::copy_n(data16, DataSize, refusal.data.begin());
+        std::copy_n(data16, FrameDataSize, refusal.data.begin());
     }
     target->refusals.push_back(refusal);
 }

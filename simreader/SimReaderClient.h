@@ -23,6 +23,7 @@ public:
         BIND_SIMREADER(reset);
         BIND_SIMREADER(load_default_bus);
         BIND_SIMREADER(add_device);
+        BIND_SIMREADER(set_strings);
         BIND_SIMREADER(set_image);
         BIND_SIMREADER(get_image);
         BIND_SIMREADER(refuse);
@@ -78,6 +79,7 @@ public:
     decltype(&::simreader_reset) reset;
     decltype(&::simreader_load_default_bus) load_default_bus;
     decltype(&::simreader_add_device) add_device;
+    decltype(&::simreader_set_strings) set_strings;
     decltype(&::simreader_set_image) set_image;
     decltype(&::simreader_get_image) get_image;
     decltype(&::simreader_refuse) refuse;

@@ -8,16 +8,15 @@
  * same file that the tool loads, so both see one bus.
  *
  * Devices are numbered by the order they were added, which is also their enumeration order; a
- * device's path is "/dev/simhid<N>". A device with vendor 0x0801 and product 1, 2, 3, 9 or 14
- * is a reader: it keeps a 512-byte image and answers 25-byte feature reports (report id 0 in
- * byte 0):
- *   'e' erases the image to 0xFF, as flash does;
- *   'w' writes request bytes 6..21 at the address;
- *   'r' returns the block at the address in reply bytes 6..21.
- * The reply copies request bytes 0..2 and 4..5, puts the status in byte 3 ('0' done, '1' an
- * unknown command, '2' a block that does not fit in the image) and zeros in bytes 22..24. A
- * get-feature request returns the reply to the last command the device accepted, and fails
- * before the first. Any other device fails every feature request.
+ * device's path is "/dev/simhid<N>". A device with a reader identity (reader/ReaderProtocol.h)
+ * is a reader: it keeps a 512-byte image and answers the command frames laid out there:
+ *   erase sets the whole image to 0xFF, as flash does;
+ *   write stores the request's data bytes at the address;
+ *   read returns the block at the address in the reply's data bytes.
+ * The reply copies the request's bytes before the data, with the status in place of the command
+ * ('0' done, '1' an unknown command, '2' a block that does not fit in the image); its other
+ * bytes are zero. A get-feature request returns the reply to the last command the device
+ * accepted, and fails before the first. Any other device fails every feature request.
  *
  * An exchange is one hid_send_feature_report call; exchanges are numbered from 0 over the whole
  * run since the last reset, whatever their outcome. A get-feature request belongs to the
@@ -26,6 +25,8 @@
  * When nothing has configured it, the bus is the default one (see simreader_load_default_bus).
  * Single-threaded, like the tool.
  */
+
+#include <stddef.h> /* wchar_t */
 
 #ifdef __cplusplus
 extern "C" {
@@ -41,6 +42,7 @@ typedef struct SimReaderCounters {
     int sends;             /* hid_send_feature_report calls (= exchanges begun) */
     int reads;             /* hid_get_feature_report calls */
     int exits;             /* hid_exit calls */
+    int open_at_exit;      /* devices still open when hid_exit was called, summed over the calls */
     int bad_handle_calls;  /* calls given a null, closed or unknown device or list */
 } SimReaderCounters;
 
@@ -57,13 +59,19 @@ typedef struct SimReaderCommand {
  * allowed, as after a real unplug. */
 void simreader_reset(void);
 
-/* Resets, then adds a keyboard of another vendor (0x1209:0x0001), a 0x0801:0x0004 device that
- * is not a reader, and one reader 0x0801:0x0003 holding the default image. */
+/* Resets, then adds a keyboard of another vendor (0x1209:0x0001), a device of the reader's
+ * vendor that is not a reader (product 4), and one reader (product 3) holding the default
+ * image. */
 void simreader_load_default_bus(void);
 
 /* Appends a device to the bus and returns its index. A reader's image starts as the default
  * image. */
 int simreader_add_device(unsigned short vendor_id, unsigned short product_id);
+
+/* The manufacturer, product and serial number strings of the device's records; a null one is
+ * reported as null. A device starts with all three null. */
+void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_t* product,
+                           const wchar_t* serial_number);
 
 void simreader_set_image(int device, const unsigned char* image512);
 void simreader_get_image(int device, unsigned char* image512);

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -16,6 +17,7 @@
 namespace {
 
 using namespace std::string_literals;
+using config::ByteRole;
 using config::ConfigParameter;
 using config::decodeSettings;
 using config::DefaultConfig;
@@ -28,8 +30,9 @@ using config::SettingValue;
 using Field = std::array<std::uint8_t, config::TextFieldSize>;
 using Shown = std::vector<std::pair<std::string, SettingValue>>;
 
-// Stretches of the image that encode must carry through untouched.
-bool isCarried(std::size_t at) {
+// Stretches of the image that encode must carry through untouched, as the image's layout gives
+// them; checked against the description that config derives from its table.
+bool isCarriedByLayout(std::size_t at) {
     return at <= 0x00F || (at >= 0x016 && at <= 0x01F) || (at >= 0x02F && at <= 0x05F) ||
            (at >= 0x080 && at <= 0x0FF) || at >= 0x1C0;
 }
@@ -135,51 +138,175 @@ TEST(SettingFields, OwnDisjointBitsCoveringExactlyTheEncodedBytes) {
         claimed[at] = 0xFF;
     }
     for (std::size_t at = 0; at < config::ConfigSize; ++at) {
-        EXPECT_EQ(claimed[at] != 0, !isCarried(at)) << "byte 0x" << std::hex << at;
+        EXPECT_EQ(claimed[at] != 0, !isCarriedByLayout(at)) << "byte 0x" << std::hex << at;
     }
 }
 
-class FieldPlacement : public testing::TestWithParam<SettingField> {};
+TEST(SettingFields, ByteRolesFollowTheLayout) {
+    const auto& roles = config::imageByteRoles();
+    for (std::size_t at = 0; at < config::ConfigSize; ++at) {
+        const ByteRole expected = isCarriedByLayout(at)          ? ByteRole::Carried
+                                  : (at >= 0x02C && at <= 0x02E) ? ByteRole::Forced
+                                                                 : ByteRole::Setting;
+        EXPECT_EQ(roles[at], expected) << "byte 0x" << std::hex << at;
+    }
+    EXPECT_EQ(config::EncodeForcedBytes.value, 0x80);
+}
+
+// --- Profile keys and choices ---------------------------------------------------------------
+
+// The keys as the profile scheme spells them, written out independently of the table.
+std::set<std::string> schemeKeys() {
+    std::set<std::string> keys = {
+        "card_types.iso",         "card_types.aamva",
+        "card_types.cadmv",       "card_types.jis",
+        "card_types.track2_7bit", "card_types.sentinels_d_c",
+        "card_types.ba_ss_b",     "tracks.track1",
+        "tracks.track2",          "tracks.track3",
+        "keypress.mode",          "output.track_error",
+        "output.add_enter",       "output.beep",
+        "strings.post_card",      "strings.pre_card",
+        "strings.empty_msg",      "strings.error_msg",
+    };
+    for (const char* format : {"iso", "aamva", "cadmv", "jis"}) {
+        for (const char* track : {"track1", "track2", "track3"}) {
+            for (const char* setting :
+                 {"enabled", "start_sentinel", "end_sentinel", "lrc", "prefix", "suffix"}) {
+                keys.insert(std::string(format) + "." + track + "." + setting);
+            }
+        }
+    }
+    return keys;
+}
+
+TEST(SettingFields, KeysAreUniqueAndFollowTheScheme) {
+    std::set<std::string> keys;
+    std::vector<std::string> keyless;
+    for (const SettingField& field : config::settingFields()) {
+        if (field.key.empty()) {
+            keyless.push_back(field.name);
+            continue;
+        }
+        EXPECT_TRUE(keys.insert(field.key).second) << "duplicate " << field.key;
+    }
+    EXPECT_EQ(keys.size(), 90u);
+    EXPECT_EQ(keys, schemeKeys());
+    // The radio pair is one setting, carried by RadioButtonALTKEY's row.
+    EXPECT_EQ(keyless, std::vector<std::string>{"RadioButtonMAPKEY"});
+}
+
+TEST(SettingFields, EveryListNamesItsChoices) {
+    const std::vector<std::string> tracks = {"Disable", "Enable",
+                                             "Enable/Required (Error if blank) "};
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"ComboBoxTK1", tracks},
+        {"ComboBoxTK2", tracks},
+        {"ComboBoxTK3", tracks},
+        {"ComboBoxError",
+         {"Not send any data", "Send Good Track Data only", "Send TrackData + ErrorMsg",
+          "Send TrackData+ErrorMsg+EmptyMsg"}},
+        {"ComboBoxEnter", {"none", "for each track [ENTER1]", "for a swipe date [ENTER2]", ""}},
+        {"RadioButtonALTKEY", {"key_map", "alt_asc"}},
+    };
+    std::map<std::string, std::vector<std::string>> withChoices;
+    for (const SettingField& field : config::settingFields()) {
+        const bool list = field.kind == FieldKind::TrackCode || field.kind == FieldKind::ListCode;
+        if (list) {
+            EXPECT_FALSE(field.choices.empty()) << field.name;
+        }
+        if (!field.choices.empty()) {
+            withChoices[field.name] = field.choices;
+        }
+    }
+    EXPECT_EQ(withChoices, expected);
+}
+
+TEST(FindSetting, GivesTheRowOfAKey) {
+    const auto& fields = config::settingFields();
+    for (const auto& [key, name] : std::vector<std::pair<std::string, std::string>>{
+             {"card_types.iso", "CheckBoxISO"},
+             {"card_types.sentinels_d_c", "CheckBoxSSES_DC"},
+             {"keypress.mode", "RadioButtonALTKEY"},
+             {"output.add_enter", "ComboBoxEnter"},
+             {"strings.error_msg", "EditErrorStr"},
+             {"iso.track1.prefix", "EditPrefixISO1"},
+             {"aamva.track2.start_sentinel", "CheckBoxAAMVASS2"},
+             {"jis.track3.lrc", "CheckBoxJISLRC3"},
+         }) {
+        SCOPED_TRACE(key);
+        const std::optional<std::size_t> index = config::findSetting(key);
+        ASSERT_TRUE(index.has_value());
+        EXPECT_EQ(fields[*index].name, name);
+        EXPECT_EQ(fields[*index].key, key);
+    }
+}
+
+TEST(FindSetting, ReportsAnUnknownKeyWithoutThrowing) {
+    for (const char* key : {"", "ISO.track1.prefix", "iso.track4.lrc", "iso.track1", "keypress",
+                            "keypress.mode ", "CheckBoxISO", "card_types", "output.beep.on",
+                            "iso.track1.prefix.", "five.track1.enabled"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(config::findSetting(key), std::nullopt);
+    }
+}
+
+struct Placement {
+    std::string name;
+    std::string key;
+    FieldKind kind;
+    std::uint16_t offset;
+    std::uint8_t bits;
+    std::size_t choices;
+};
+
+void PrintTo(const Placement& placement, std::ostream* os) {
+    *os << placement.name;
+}
+
+class FieldPlacement : public testing::TestWithParam<Placement> {};
 
 TEST_P(FieldPlacement, MatchesTheLayout) {
-    const SettingField& expected = GetParam();
+    const Placement& expected = GetParam();
     const auto& fields = config::settingFields();
     const auto it = std::find_if(fields.begin(), fields.end(), [&](const SettingField& field) {
         return field.name == expected.name;
     });
     ASSERT_NE(it, fields.end()) << expected.name;
+    EXPECT_EQ(it->key, expected.key);
     EXPECT_EQ(it->kind, expected.kind);
     EXPECT_EQ(it->offset, expected.offset);
     EXPECT_EQ(it->bits, expected.bits);
-    EXPECT_EQ(it->items, expected.items);
+    EXPECT_EQ(it->choices.size(), expected.choices);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Layout, FieldPlacement,
-    testing::Values(SettingField{"CheckBoxISO", FieldKind::Bit, 0x010, 0x80, 0},
-                    SettingField{"CheckBoxJIS", FieldKind::Bit, 0x010, 0x10, 0},
-                    SettingField{"CheckBox7BitTK2", FieldKind::Bit, 0x010, 0x08, 0},
-                    SettingField{"CheckBoxSSES_DC", FieldKind::Bit, 0x010, 0x04, 0},
-                    SettingField{"CheckBoxBA2B", FieldKind::Bit, 0x010, 0x02, 0},
-                    SettingField{"ComboBoxTK1", FieldKind::TrackCode, 0x011, 6, 3},
-                    SettingField{"ComboBoxTK3", FieldKind::TrackCode, 0x011, 2, 3},
-                    SettingField{"RadioButtonALTKEY", FieldKind::Switch, 0x012, 0, 0},
-                    SettingField{"RadioButtonMAPKEY", FieldKind::SwitchOff, 0x012, 0, 0},
-                    SettingField{"CheckBoxBeep", FieldKind::Switch, 0x013, 0, 0},
-                    SettingField{"ComboBoxError", FieldKind::ListCode, 0x014, 0, 4},
-                    SettingField{"ComboBoxEnter", FieldKind::ListCode, 0x015, 0, 4},
-                    SettingField{"EditPostStr", FieldKind::Text, 0x060, 0, 0},
-                    SettingField{"EditErrorStr", FieldKind::Text, 0x078, 0, 0},
-                    SettingField{"CheckBoxISO1", FieldKind::Bit, 0x020, 0x80, 0},
-                    SettingField{"CheckBoxISOSS1", FieldKind::Bit, 0x020, 0x40, 0},
-                    SettingField{"CheckBoxAAMVAES2", FieldKind::Bit, 0x024, 0x20, 0},
-                    SettingField{"CheckBoxCADMVLRC3", FieldKind::Bit, 0x028, 0x10, 0},
-                    SettingField{"CheckBoxJIS3", FieldKind::Bit, 0x02B, 0x80, 0},
-                    SettingField{"EditPrefixISO1", FieldKind::Text, 0x100, 0, 0},
-                    SettingField{"EditSuffixAAMVA2", FieldKind::Text, 0x148, 0, 0},
-                    SettingField{"EditPrefixCADMV3", FieldKind::Text, 0x180, 0, 0},
-                    SettingField{"EditSuffixJIS3", FieldKind::Text, 0x1B8, 0, 0}),
+    testing::Values(Placement{"CheckBoxISO",       "card_types.iso",             FieldKind::Bit,        0x010, 0x80, 0},
+                    Placement{"CheckBoxJIS",       "card_types.jis",             FieldKind::Bit,        0x010, 0x10, 0},
+                    Placement{"CheckBox7BitTK2",   "card_types.track2_7bit",     FieldKind::Bit,        0x010, 0x08, 0},
+                    Placement{"CheckBoxSSES_DC",   "card_types.sentinels_d_c",   FieldKind::Bit,        0x010, 0x04, 0},
+                    Placement{"CheckBoxBA2B",      "card_types.ba_ss_b",         FieldKind::Bit,        0x010, 0x02, 0},
+                    Placement{"ComboBoxTK1",       "tracks.track1",              FieldKind::TrackCode,  0x011, 6,    3},
+                    Placement{"ComboBoxTK3",       "tracks.track3",              FieldKind::TrackCode,  0x011, 2,    3},
+                    Placement{"RadioButtonALTKEY", "keypress.mode",              FieldKind::Switch,     0x012, 0,    2},
+                    Placement{"RadioButtonMAPKEY", "",                           FieldKind::SwitchOff,  0x012, 0,    0},
+                    Placement{"CheckBoxBeep",      "output.beep",                FieldKind::Switch,     0x013, 0,    0},
+                    Placement{"ComboBoxError",     "output.track_error",         FieldKind::ListCode,   0x014, 0,    4},
+                    Placement{"ComboBoxEnter",     "output.add_enter",           FieldKind::ListCode,   0x015, 0,    4},
+                    Placement{"EditPostStr",       "strings.post_card",          FieldKind::Text,       0x060, 0,    0},
+                    Placement{"EditErrorStr",      "strings.error_msg",          FieldKind::Text,       0x078, 0,    0},
+                    Placement{"CheckBoxISO1",      "iso.track1.enabled",         FieldKind::Bit,        0x020, 0x80, 0},
+                    Placement{"CheckBoxISOSS1",    "iso.track1.start_sentinel",  FieldKind::Bit,        0x020, 0x40, 0},
+                    Placement{"CheckBoxAAMVAES2",  "aamva.track2.end_sentinel",  FieldKind::Bit,        0x024, 0x20, 0},
+                    Placement{"CheckBoxCADMVLRC3", "cadmv.track3.lrc",           FieldKind::Bit,        0x028, 0x10, 0},
+                    Placement{"CheckBoxJIS3",      "jis.track3.enabled",         FieldKind::Bit,        0x02B, 0x80, 0},
+                    Placement{"EditPrefixISO1",    "iso.track1.prefix",          FieldKind::Text,       0x100, 0,    0},
+                    Placement{"EditSuffixAAMVA2",  "aamva.track2.suffix",        FieldKind::Text,       0x148, 0,    0},
+                    Placement{"EditPrefixCADMV3",  "cadmv.track3.prefix",        FieldKind::Text,       0x180, 0,    0},
+                    Placement{"EditSuffixJIS3",    "jis.track3.suffix",          FieldKind::Text,       0x1B8, 0,    0}),
     [](const auto& info) { return info.param.name; });
+// clang-format on
 
 TEST(Settings, UnknownNameThrows) {
     Settings settings;
@@ -516,12 +643,16 @@ TEST(EncodeSettings, RandomImagesKeepCarriedBytesAndDecodeTheSame) {
         encodeSettings(settings, encoded);
 
         for (std::size_t at = 0; at < config::ConfigSize; ++at) {
-            if (isCarried(at)) {
+            switch (config::imageByteRoles()[at]) {
+            case ByteRole::Carried:
                 EXPECT_EQ(encoded[at], image[at]) << "carried byte 0x" << std::hex << at;
+                break;
+            case ByteRole::Forced:
+                EXPECT_EQ(encoded[at], config::EncodeForcedBytes.value) << at;
+                break;
+            case ByteRole::Setting:
+                break;
             }
-        }
-        for (std::size_t at = 0x02C; at <= 0x02E; ++at) {
-            EXPECT_EQ(encoded[at], 0x80) << at;
         }
         expectSameSettings(decodeSettings(encoded), settings);
 

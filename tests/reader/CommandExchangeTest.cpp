@@ -8,10 +8,11 @@
 
 namespace {
 
+using reader::Command;
 using reader::CommandExchange;
 using reader::EraseConfig;
 using reader::ReadConfigBlock;
-using reader::ReaderHandle;
+using reader::ReaderIsOpen;
 using reader::WriteConfigBlock;
 
 using Frame = std::array<std::uint8_t, 25>;
@@ -48,7 +49,7 @@ TEST_F(CommandExchangeTest, FirstCommandFindsAndOpensTheReader) {
                          0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F};
     EXPECT_EQ(sim.counters().enumerations, 0); // nothing is searched before a command
 
-    EXPECT_EQ(WriteConfigBlock(0x0010, block), reader::CommandOk);
+    EXPECT_EQ(WriteConfigBlock(0x0010, block), CommandResult::Ok);
 
     const auto image = sim.image(reader);
     EXPECT_TRUE(std::equal(block.begin(), block.end(), image.begin() + 0x10));
@@ -57,7 +58,7 @@ TEST_F(CommandExchangeTest, FirstCommandFindsAndOpensTheReader) {
     EXPECT_EQ(sim.counters().open_handles, 1);
 
     Block readBack = filled(0);
-    EXPECT_EQ(ReadConfigBlock(0x0010, readBack), reader::CommandOk);
+    EXPECT_EQ(ReadConfigBlock(0x0010, readBack), CommandResult::Ok);
     EXPECT_EQ(readBack, block);
     EXPECT_EQ(sim.counters().enumerations, 1); // the open reader is kept
     EXPECT_EQ(sim.device_opens(reader), 1);
@@ -66,17 +67,17 @@ TEST_F(CommandExchangeTest, FirstCommandFindsAndOpensTheReader) {
 TEST_F(CommandExchangeTest, NoReaderMeansNotSentAndNoReplyRead) {
     sim.unplug(reader);
 
-    EXPECT_EQ(EraseConfig(0), reader::CommandNotSent);
+    EXPECT_EQ(EraseConfig(0), CommandResult::NotSent);
 
     EXPECT_EQ(sim.counters().sends, 0);
     EXPECT_EQ(sim.counters().reads, 0);
-    EXPECT_EQ(ReaderHandle, nullptr);
+    EXPECT_FALSE(ReaderIsOpen());
 }
 
 TEST_F(CommandExchangeTest, FramesAreLaidOutByteForByte) {
     struct Case {
         const char* name;
-        std::function<int()> send;
+        std::function<CommandResult()> send;
         Frame frame;
     };
     const Block data = {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17,
@@ -101,7 +102,7 @@ TEST_F(CommandExchangeTest, FramesAreLaidOutByteForByte) {
     };
     for (int index = 0; const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.send(), reader::CommandOk);
+        EXPECT_EQ(c.send(), CommandResult::Ok);
         EXPECT_EQ(sentFrame(index++), c.frame);
     }
 }
@@ -113,7 +114,7 @@ TEST_F(CommandExchangeTest, ReadReturnsTheBlockAtItsAddress) {
     for (const std::uint16_t address : {0x0000, 0x0010, 0x0100, 0x01F0}) {
         SCOPED_TRACE(address);
         Block block = filled(0);
-        EXPECT_EQ(ReadConfigBlock(address, block), reader::CommandOk);
+        EXPECT_EQ(ReadConfigBlock(address, block), CommandResult::Ok);
         EXPECT_TRUE(std::equal(block.begin(), block.end(), image.begin() + address));
     }
 }
@@ -143,12 +144,12 @@ TEST_F(CommandExchangeTest, FailedReplyReadClosesAndTheNextCommandReconnects) {
         reader = sim.add_device(ReaderVendor, 3);
         fault.apply(sim, reader);
 
-        EXPECT_EQ(EraseConfig(0), reader::ReplyNotRead);
-        EXPECT_EQ(ReaderHandle, nullptr);
+        EXPECT_EQ(EraseConfig(0), CommandResult::ReplyNotRead);
+        EXPECT_FALSE(ReaderIsOpen());
         EXPECT_EQ(sim.counters().open_handles, 0);
         EXPECT_EQ(sim.counters().reads, 1); // never retried
 
-        EXPECT_EQ(EraseConfig(0), reader::CommandOk);
+        EXPECT_EQ(EraseConfig(0), CommandResult::Ok);
         EXPECT_EQ(sim.device_opens(reader), 2);
     }
 }
@@ -157,47 +158,47 @@ TEST_F(CommandExchangeTest, FailedSendReconnectsAndRetriesOnce) {
     struct Case {
         const char* name;
         void (*fault)(SimReader&, int reader); // for the second command, exchange 1 on
-        int result;
+        CommandResult result;
         int readerOpens;
         int openHandles;
         int commandsTaken;
     };
     const Case cases[] = {
-        {"send fails", [](SimReader& s, int r) { s.fail_send(r, 1); }, reader::CommandOk, 2, 1, 2},
-        {"send is short", [](SimReader& s, int r) { s.short_send(r, 1, 24); }, reader::CommandOk, 2,
+        {"send fails", [](SimReader& s, int r) { s.fail_send(r, 1); }, CommandResult::Ok, 2, 1, 2},
+        {"send is short", [](SimReader& s, int r) { s.short_send(r, 1, 24); }, CommandResult::Ok, 2,
          1, 2},
         {"retry fails too",
          [](SimReader& s, int r) {
              s.fail_send(r, 1);
              s.fail_send(r, 2);
          },
-         reader::CommandNotSent, 2, 0, 1},
+         CommandResult::NotSent, 2, 0, 1},
         {"retry is short too",
          [](SimReader& s, int r) {
              s.short_send(r, 1, 24);
              s.short_send(r, 2, 24);
          },
-         reader::CommandNotSent, 2, 0, 1},
-        {"unplugged", [](SimReader& s, int r) { s.unplug(r); }, reader::CommandNotSent, 1, 0, 1},
+         CommandResult::NotSent, 2, 0, 1},
+        {"unplugged", [](SimReader& s, int r) { s.unplug(r); }, CommandResult::NotSent, 1, 0, 1},
         {"unplugged and plugged back",
          [](SimReader& s, int r) {
              s.unplug(r);
              s.plug(r);
          },
-         reader::CommandOk, 2, 1, 2},
+         CommandResult::Ok, 2, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         newBus();
         reader = sim.add_device(ReaderVendor, 3);
-        ASSERT_EQ(EraseConfig(0), reader::CommandOk);
+        ASSERT_EQ(EraseConfig(0), CommandResult::Ok);
         c.fault(sim, reader);
 
         EXPECT_EQ(EraseConfig(0), c.result);
 
         EXPECT_EQ(sim.device_opens(reader), c.readerOpens);
         EXPECT_EQ(sim.counters().open_handles, c.openHandles);
-        EXPECT_EQ(ReaderHandle != nullptr, c.openHandles == 1);
+        EXPECT_EQ(ReaderIsOpen(), c.openHandles == 1);
         EXPECT_EQ(sim.command_count(), c.commandsTaken);
         // A command that was not sent reads no reply.
         EXPECT_EQ(sim.counters().reads, c.commandsTaken);
@@ -206,32 +207,32 @@ TEST_F(CommandExchangeTest, FailedSendReconnectsAndRetriesOnce) {
 
 TEST_F(CommandExchangeTest, RefusalGivesMinusOneAndKeepsTheReaderOpen) {
     struct Case {
-        char command;
-        std::function<int()> send;
+        Command command;
+        std::function<CommandResult()> send;
     };
     Block block = filled(0x42);
     const Case cases[] = {
-        {'e',
+        {Command::Erase,
          [] {
              return EraseConfig(0x0000);
          }},
-        {'w',
+        {Command::Write,
          [&] {
              return WriteConfigBlock(0x0020, block);
          }},
-        {'r',
+        {Command::Read,
          [&] {
              return ReadConfigBlock(0x0020, block);
          }},
     };
-    sim.refuse(reader, 'e', 0x0000, '1', nullptr);
-    sim.refuse(reader, 'w', 0x0020, '1', nullptr);
-    sim.refuse(reader, 'r', 0x0020, 0xFF, nullptr);
+    sim.refuse(reader, letter(Command::Erase), 0x0000, '1', nullptr);
+    sim.refuse(reader, letter(Command::Write), 0x0020, '1', nullptr);
+    sim.refuse(reader, letter(Command::Read), 0x0020, 0xFF, nullptr);
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        EXPECT_EQ(c.send(), reader::CommandRefused);
-        EXPECT_NE(ReaderHandle, nullptr);
+        SCOPED_TRACE(letter(c.command));
+        EXPECT_EQ(c.send(), CommandResult::Refused);
+        EXPECT_TRUE(ReaderIsOpen());
     }
     EXPECT_EQ(sim.image(reader), config::DefaultConfig); // nothing was carried out
     EXPECT_EQ(sim.counters().closes, 0);
@@ -240,10 +241,10 @@ TEST_F(CommandExchangeTest, RefusalGivesMinusOneAndKeepsTheReaderOpen) {
 
 TEST_F(CommandExchangeTest, RefusedReadStillOverwritesTheCallersBlock) {
     const Block refusalData = filled(0xAA);
-    sim.refuse(reader, 'r', 0x0030, '1', refusalData.data());
+    sim.refuse(reader, letter(Command::Read), 0x0030, '1', refusalData.data());
     Block block = filled(0x55);
 
-    EXPECT_EQ(ReadConfigBlock(0x0030, block), reader::CommandRefused);
+    EXPECT_EQ(ReadConfigBlock(0x0030, block), CommandResult::Refused);
 
     EXPECT_EQ(block, filled(0xAA));
 }
@@ -252,13 +253,14 @@ TEST_F(CommandExchangeTest, FailedReadExchangeLeavesTheCallersBlock) {
     struct Case {
         const char* name;
         void (*fault)(SimReader&, int reader);
-        int result;
+        CommandResult result;
     };
     const Case cases[] = {
-        {"no reader", [](SimReader& s, int r) { s.unplug(r); }, reader::CommandNotSent},
+        {"no reader", [](SimReader& s, int r) { s.unplug(r); }, CommandResult::NotSent},
         {"reply not read", [](SimReader& s, int r) { s.fail_reply_read(r, 0); },
-         reader::ReplyNotRead},
-        {"reply short", [](SimReader& s, int r) { s.short_reply(r, 0, 20); }, reader::ReplyNotRead},
+         CommandResult::ReplyNotRead},
+        {"reply short", [](SimReader& s, int r) { s.short_reply(r, 0, 20); },
+         CommandResult::ReplyNotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,20 +285,20 @@ TEST_F(CommandExchangeTest, ReplyWithStatusZeroIsSuccessEvenIfNothingElseMatches
     }
     Block block = filled(0x42);
 
-    EXPECT_EQ(EraseConfig(0x0000), reader::CommandOk);
-    EXPECT_EQ(WriteConfigBlock(0x0010, block), reader::CommandOk);
-    EXPECT_EQ(ReadConfigBlock(0x0020, block), reader::CommandOk);
+    EXPECT_EQ(EraseConfig(0x0000), CommandResult::Ok);
+    EXPECT_EQ(WriteConfigBlock(0x0010, block), CommandResult::Ok);
+    EXPECT_EQ(ReadConfigBlock(0x0020, block), CommandResult::Ok);
 
     EXPECT_EQ(block, filled(0x99));
 }
 
 TEST_F(CommandExchangeTest, ExchangeLeavesTheReplyUntouchedWhenNotSent) {
     sim.unplug(reader);
-    const reader::CommandFrame request = reader::makeCommandFrame('r', 0x0000);
+    const reader::CommandFrame request = reader::makeCommandFrame(Command::Read, 0x0000);
     reader::CommandFrame reply;
     reply.fill(0x5A);
 
-    EXPECT_EQ(CommandExchange(request, reply), reader::CommandNotSent);
+    EXPECT_EQ(CommandExchange(request, reply), CommandResult::NotSent);
 
     reader::CommandFrame untouched;
     untouched.fill(0x5A);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -62,23 +63,27 @@ TEST_F(HidLibraryTest, MissingFileGivesNullAndLeavesEveryEntryNull) {
     EXPECT_EQ(reader::LoadHidLibrary("/nonexistent/libhidapi-hidraw.so.0"), nullptr);
 
     EXPECT_EQ(unboundEntries(), allEntries());
-    EXPECT_EQ(reader::EraseConfig(0), reader::CommandNotSent);
+    EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
     EXPECT_EQ(sim.counters().enumerations, 0);
 }
 
-TEST_F(HidLibraryTest, ReleaseForgetsTableLibraryAndReader) {
+TEST_F(HidLibraryTest, ReleaseClosesTheReaderThenForgetsTableAndLibrary) {
     sim.add_device(ReaderVendor, 3);
-    ASSERT_EQ(reader::EraseConfig(0), reader::CommandOk);
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+    ASSERT_EQ(sim.counters().open_handles, 1);
 
     reader::ReleaseHidLibrary();
 
     EXPECT_EQ(sim.counters().exits, 1);
+    EXPECT_EQ(sim.counters().closes, 1);
+    EXPECT_EQ(sim.counters().open_handles, 0);
+    EXPECT_EQ(sim.counters().open_at_exit, 0); // closed before hid_exit
     EXPECT_EQ(reader::HidLibrary, nullptr);
     EXPECT_EQ(reader::ReaderHandle, nullptr);
     EXPECT_EQ(unboundEntries(), allEntries());
     // Nothing reaches the released library any more.
     const SimReaderCounters before = sim.counters();
-    EXPECT_EQ(reader::EraseConfig(0), reader::CommandNotSent);
+    EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
     EXPECT_EQ(sim.counters().enumerations, before.enumerations);
     EXPECT_EQ(sim.counters().sends, before.sends);
 }
@@ -92,12 +97,76 @@ TEST_F(HidLibraryTest, ReleaseWithoutHidExitLeavesTheCallOut) {
     EXPECT_EQ(reader::HidLibrary, nullptr);
 }
 
+TEST_F(HidLibraryTest, ReleaseWithNothingOpenClosesNothing) {
+    sim.add_device(ReaderVendor, 3);
+
+    reader::ReleaseHidLibrary();
+
+    EXPECT_EQ(sim.counters().exits, 1);
+    EXPECT_EQ(sim.counters().closes, 0);
+    EXPECT_EQ(sim.counters().opens, 0);
+}
+
+// The library's lifetime as a front end without a window holds it.
+class ScopedHidLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.reset();
+        ASSERT_EQ(reader::HidLibrary, nullptr);
+    }
+    void TearDown() override {
+        EXPECT_EQ(sim.counters().bad_handle_calls, 0);
+        EXPECT_EQ(reader::HidLibrary, nullptr);
+    }
+
+    SimReader& sim = simulatedReader();
+};
+
+TEST_F(ScopedHidLibraryTest, LoadsForItsLifeAndClosesTheReaderBeforeExit) {
+    sim.add_device(ReaderVendor, 3);
+    {
+        const reader::ScopedHidLibrary library(SIMREADER_LIBRARY);
+        EXPECT_TRUE(library.loaded());
+        ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+        EXPECT_EQ(sim.counters().open_handles, 1);
+        EXPECT_EQ(sim.counters().exits, 0);
+    }
+
+    const SimReaderCounters after = sim.counters();
+    EXPECT_EQ(after.exits, 1);
+    EXPECT_EQ(after.closes, 1);
+    EXPECT_EQ(after.open_handles, 0);
+    EXPECT_EQ(after.open_at_exit, 0);
+    EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
+    EXPECT_EQ(sim.counters().sends, after.sends);
+}
+
+TEST_F(ScopedHidLibraryTest, MissingFileLeavesCommandsFailing) {
+    sim.add_device(ReaderVendor, 3);
+    {
+        const reader::ScopedHidLibrary library("/nonexistent/libhidapi-hidraw.so.0");
+        EXPECT_FALSE(library.loaded());
+        EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
+    }
+    EXPECT_EQ(sim.counters().enumerations, 0);
+    EXPECT_EQ(sim.counters().exits, 0);
+}
+
+TEST_F(ScopedHidLibraryTest, SecondOneWhileLoadedThrowsAndLeavesTheFirst) {
+    const reader::ScopedHidLibrary library(SIMREADER_LIBRARY);
+
+    EXPECT_THROW(reader::ScopedHidLibrary{SIMREADER_LIBRARY}, std::logic_error);
+
+    EXPECT_TRUE(library.loaded());
+    EXPECT_EQ(sim.counters().exits, 0);
+}
+
 // A missing entry is never called; the call it stands for counts as failed, or is left out.
 struct MissingEntry {
     const char* name;
     void (*remove)(HidFunctionTable&);
     void (*fault)(SimReader&, int reader); // may be null
-    int result;                            // of one erase
+    CommandResult result;                  // of one erase
     int readerOpens;
     int openHandles;
     int listsHeld;
@@ -105,22 +174,23 @@ struct MissingEntry {
 
 const MissingEntry missingEntries[] = {
     {"hid_enumerate", [](HidFunctionTable& t) { t.hid_enumerate = nullptr; }, nullptr,
-     reader::CommandNotSent, 0, 0, 0},
+     CommandResult::NotSent, 0, 0, 0},
     {"hid_open_path", [](HidFunctionTable& t) { t.hid_open_path = nullptr; }, nullptr,
-     reader::CommandNotSent, 0, 0, 0},
+     CommandResult::NotSent, 0, 0, 0},
     {"hid_send_feature_report", [](HidFunctionTable& t) { t.hid_send_feature_report = nullptr; },
-     nullptr, reader::CommandNotSent, 1, 0, 0},
+     nullptr, CommandResult::NotSent, 1, 0, 0},
     {"hid_get_feature_report", [](HidFunctionTable& t) { t.hid_get_feature_report = nullptr; },
-     nullptr, reader::ReplyNotRead, 1, 0, 0},
+     nullptr, CommandResult::ReplyNotRead, 1, 0, 0},
     // The enumeration record decides alone, even for a device that would not confirm.
     {"hid_get_device_info", [](HidFunctionTable& t) { t.hid_get_device_info = nullptr; },
-     [](SimReader& sim, int r) { sim.set_identity_on_open(r, ReaderVendor, 4); }, reader::CommandOk,
+     [](SimReader& sim, int r) { sim.set_identity_on_open(r, ReaderVendor, 4); }, CommandResult::Ok,
      1, 1, 0},
     // The failed read closes the reader, but the close is left out and the device stays open.
     {"hid_close", [](HidFunctionTable& t) { t.hid_close = nullptr; },
-     [](SimReader& sim, int r) { sim.fail_reply_read(r, 0); }, reader::ReplyNotRead, 1, 1, 0},
+     [](SimReader& sim, int r) { sim.fail_reply_read(r, 0); }, CommandResult::ReplyNotRead, 1, 1,
+     0},
     {"hid_free_enumeration", [](HidFunctionTable& t) { t.hid_free_enumeration = nullptr; }, nullptr,
-     reader::CommandOk, 1, 1, 1},
+     CommandResult::Ok, 1, 1, 1},
 };
 
 TEST_F(HidLibraryTest, MissingEntryCountsAsFailedOrIsLeftOut) {
@@ -169,7 +239,7 @@ TEST_F(PartialLibraryTest, ExactlyTheMissingEntriesStayNull) {
 TEST_F(PartialLibraryTest, CommandFailsCleanlyWithoutReplyRead) {
     Block block = filled(0x55);
 
-    EXPECT_EQ(reader::ReadConfigBlock(0x0000, block), reader::ReplyNotRead);
+    EXPECT_EQ(reader::ReadConfigBlock(0x0000, block), CommandResult::ReplyNotRead);
 
     // Without hid_get_device_info the enumeration record alone accepted the reader.
     EXPECT_EQ(sim.device_opens(DefaultReader), 1);

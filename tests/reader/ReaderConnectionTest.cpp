@@ -2,10 +2,14 @@
 
 #include "reader/CommandExchange.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using reader::FindReader;
-using reader::ReaderHandle;
+using reader::ReaderCandidate;
+using reader::ReaderIsOpen;
 
 using ReaderConnectionTest = SimulatedBusTest;
 
@@ -31,7 +35,7 @@ TEST_F(ReaderConnectionTest, OnlyTheReaderIdentityIsOpened) {
 
         FindReader();
 
-        EXPECT_EQ(ReaderHandle != nullptr, identity.reader);
+        EXPECT_EQ(ReaderIsOpen(), identity.reader);
         // A device whose record lacks the identity is never opened at all.
         EXPECT_EQ(sim.device_opens(device), identity.reader ? 1 : 0);
     }
@@ -43,7 +47,7 @@ TEST_F(ReaderConnectionTest, FirstReaderInEnumerationOrderIsUsedAndNoLaterOneOpe
     const int first = sim.add_device(ReaderVendor, 3);
     const int later = sim.add_device(ReaderVendor, 1);
 
-    ASSERT_EQ(reader::EraseConfig(0), reader::CommandOk);
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
 
     EXPECT_EQ(sim.device_opens(keyboard), 0);
     EXPECT_EQ(sim.device_opens(notReader), 0);
@@ -74,7 +78,7 @@ TEST_F(ReaderConnectionTest, RejectedCandidateIsClosedAndTheNextReaderUsed) {
         const int next = sim.add_device(ReaderVendor, 9);
         rejection.apply(sim, rejected);
 
-        ASSERT_EQ(reader::EraseConfig(0), reader::CommandOk);
+        ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
 
         EXPECT_EQ(sim.device_opens(rejected), 1);
         EXPECT_EQ(sim.device_opens(next), 1);
@@ -112,7 +116,7 @@ TEST_F(ReaderConnectionTest, RepeatedSearchesWithoutReaderLeaveNothingBehind) {
 
         for (int search = 0; search < 3; ++search) {
             FindReader();
-            EXPECT_EQ(ReaderHandle, nullptr);
+            EXPECT_FALSE(ReaderIsOpen());
         }
 
         const SimReaderCounters after = sim.counters();
@@ -127,14 +131,126 @@ TEST_F(ReaderConnectionTest, CloseReaderTwiceActsAsOnce) {
     sim.add_device(ReaderVendor, 3);
     reader::CloseReader(); // nothing open yet
     FindReader();
-    ASSERT_NE(ReaderHandle, nullptr);
+    ASSERT_TRUE(ReaderIsOpen());
 
     reader::CloseReader();
     reader::CloseReader();
 
-    EXPECT_EQ(ReaderHandle, nullptr);
+    EXPECT_FALSE(ReaderIsOpen());
     EXPECT_EQ(sim.counters().closes, 1);
     EXPECT_EQ(sim.counters().open_handles, 0);
+}
+
+TEST_F(ReaderConnectionTest, ListingNamesEveryReaderAndOpensNothing) {
+    sim.add_device(OtherVendor, 1);
+    sim.add_device(ReaderVendor, 4);
+    const int first = sim.add_device(ReaderVendor, 3);
+    sim.set_strings(first, L"Maker", L"Card Reader \u00e9", L"SN-0001");
+    const int second = sim.add_device(ReaderVendor, 14);
+    const int third = sim.add_device(ReaderVendor, 1);
+    sim.set_strings(third, L"", nullptr, L"7");
+    sim.add_device(OtherVendor, 2);
+
+    const std::vector<ReaderCandidate> listed = reader::ListReaders();
+
+    const std::vector<ReaderCandidate> expected = {
+        {"/dev/simhid2", ReaderVendor, 3, L"Maker", L"Card Reader \u00e9", L"SN-0001"},
+        {"/dev/simhid3", ReaderVendor, 14, L"", L"", L""},
+        {"/dev/simhid4", ReaderVendor, 1, L"", L"", L"7"},
+    };
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(sim.counters().opens, 0);
+    EXPECT_EQ(sim.device_opens(second), 0);
+    EXPECT_EQ(sim.counters().enumerations, 1);
+    EXPECT_EQ(sim.counters().lists_held, 0);
+    EXPECT_FALSE(ReaderIsOpen());
+}
+
+TEST_F(ReaderConnectionTest, OpeningAPathOpensOnlyThatReader) {
+    struct Case {
+        const char* name;
+        int device; // whose path is asked for; -1 for a path that no device has
+        void (*fault)(SimReader&, int device);
+        bool opened;
+        int opens; // hid_open_path calls on the device's path
+    };
+    // Devices: 0 another vendor's, 1 the reader vendor's non-reader, 2 and 3 readers.
+    const Case cases[] = {
+        {"the second reader", 3, nullptr, true, 1},
+        {"the first reader", 2, nullptr, true, 1},
+        {"not a reader", 1, nullptr, false, 0},
+        {"another vendor's device", 0, nullptr, false, 0},
+        {"no such path", -1, nullptr, false, 0},
+        {"open fails", 3, [](SimReader& s, int d) { s.fail_open(d); }, false, 1},
+        {"does not confirm", 3,
+         [](SimReader& s, int d) { s.set_identity_on_open(d, ReaderVendor, 4); }, false, 1},
+        {"unplugged", 3, [](SimReader& s, int d) { s.unplug(d); }, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newBus();
+        sim.add_device(OtherVendor, 1);
+        sim.add_device(ReaderVendor, 4);
+        sim.add_device(ReaderVendor, 3);
+        sim.add_device(ReaderVendor, 9);
+        if (c.fault != nullptr) {
+            c.fault(sim, c.device);
+        }
+        const std::string path =
+            c.device < 0 ? "/dev/nothing" : "/dev/simhid" + std::to_string(c.device);
+
+        EXPECT_EQ(reader::OpenReader(path), c.opened);
+
+        EXPECT_EQ(ReaderIsOpen(), c.opened);
+        EXPECT_EQ(sim.counters().open_handles, c.opened ? 1 : 0);
+        for (int device = 0; device < 4; ++device) {
+            EXPECT_EQ(sim.device_opens(device), device == c.device ? c.opens : 0) << device;
+        }
+    }
+}
+
+TEST_F(ReaderConnectionTest, PinnedExchangeReachesOnlyThePinnedReader) {
+    const int first = sim.add_device(ReaderVendor, 3);
+    const int second = sim.add_device(ReaderVendor, 9);
+    {
+        const reader::ReaderPin pin("/dev/simhid1");
+        EXPECT_EQ(reader::PinnedReader(), "/dev/simhid1");
+
+        ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+        EXPECT_EQ(sim.command(0).device, second);
+
+        // Gone: the reconnect tries the pinned path only, never the other reader.
+        sim.unplug(second);
+        EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
+        EXPECT_EQ(sim.device_opens(first), 0);
+        EXPECT_EQ(sim.command_count(), 1);
+
+        sim.plug(second);
+        EXPECT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+        EXPECT_EQ(sim.command(1).device, second);
+    }
+    // Unpinned: the reader is closed, and the next command finds the first reader again.
+    EXPECT_EQ(reader::PinnedReader(), std::nullopt);
+    EXPECT_FALSE(ReaderIsOpen());
+    EXPECT_EQ(sim.counters().open_handles, 0);
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+    EXPECT_EQ(sim.command(2).device, first);
+}
+
+TEST_F(ReaderConnectionTest, PinningClosesAnotherOpenReader) {
+    const int first = sim.add_device(ReaderVendor, 3);
+    const int second = sim.add_device(ReaderVendor, 9);
+    FindReader();
+    ASSERT_TRUE(ReaderIsOpen());
+    ASSERT_EQ(sim.device_opens(first), 1);
+
+    const reader::ReaderPin pin("/dev/simhid1");
+
+    EXPECT_FALSE(ReaderIsOpen());
+    EXPECT_EQ(sim.counters().open_handles, 0);
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+    EXPECT_EQ(sim.command(0).device, second);
+    EXPECT_EQ(sim.device_opens(first), 1);
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "simreader/SimReaderClient.h"
 
-#include "reader/HidEntryPoints.h"
 #include "reader/HidLibrary.h"
 #include "reader/ReaderConnection.h"
+#include "reader/ReaderProtocol.h"
+#include "reader/hidapi/HidEntryPoints.h"
+#include "reader/hidapi/ReaderHandle.h"
+#include "tests/support/ReaderPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +25,15 @@ inline SimReader& partialReader() {
     return sim;
 }
 
-inline constexpr unsigned short ReaderVendor = 0x0801;
+using reader::CommandResult;
+
+inline constexpr unsigned short ReaderVendor = reader::ReaderVendorId;
 inline constexpr unsigned short OtherVendor = 0x1209;
+
+// The command character as the simulated reader's controls and log take it.
+inline constexpr char letter(reader::Command command) {
+    return static_cast<char>(command);
+}
 
 using Block = std::array<std::uint8_t, 16>;
 

@@ -14,7 +14,7 @@ config::ConfigParameter loadAll() {
     for (std::size_t block = 0; block < config::BlockCount; ++block) {
         std::span<std::uint8_t, 16> into{image.data() + block * 16, 16};
         EXPECT_EQ(reader::ReadConfigBlock(static_cast<std::uint16_t>(block * 16), into),
-                  reader::CommandOk);
+                  CommandResult::Ok);
     }
     return image;
 }
@@ -36,13 +36,13 @@ TEST_F(SimulatedReaderTest, ErasedThenWrittenImageReadsBack) {
         image[at] = static_cast<std::uint8_t>(0xFF - at % 251);
     }
 
-    ASSERT_EQ(reader::EraseConfig(0), reader::CommandOk);
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
     const auto erased = sim.image(reader);
     EXPECT_TRUE(std::ranges::all_of(erased, [](std::uint8_t byte) { return byte == 0xFF; }));
     for (std::size_t block = 0; block < config::BlockCount; ++block) {
         std::span<const std::uint8_t, 16> from{image.data() + block * 16, 16};
         ASSERT_EQ(reader::WriteConfigBlock(static_cast<std::uint16_t>(block * 16), from),
-                  reader::CommandOk);
+                  CommandResult::Ok);
     }
 
     EXPECT_EQ(loadAll(), image);

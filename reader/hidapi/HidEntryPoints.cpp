@@ -1,4 +1,4 @@
-#include "reader/HidEntryPoints.h"
+#include "reader/hidapi/HidEntryPoints.h"
 
 namespace reader {
 

@@ -1,0 +1,54 @@
+#pragma once
+
+// The seam between the reader link and the platform's HID support. Each platform's link
+// provides these functions (reader/hidapi/ with hidapi on Linux); everything above them
+// (discovery, the command exchange, the transfers) is the same on every platform and names no
+// type of the HID library.
+
+#include "reader/ReaderProtocol.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace reader {
+
+// One present HID interface whose record carries a reader identity. Listing one does not open
+// it.
+struct ReaderCandidate {
+    std::string path; // how the system names the interface; what open() takes
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+    // As the device reports them; empty when it reports none.
+    std::wstring manufacturer;
+    std::wstring product;
+    std::wstring serialNumber;
+
+    friend bool operator==(const ReaderCandidate&, const ReaderCandidate&) = default;
+};
+
+// All of them act on the process's one open reader. Without the HID library they find nothing
+// and every call fails.
+namespace link {
+
+// The present interfaces with a reader identity, in the system's order. Every other device is
+// skipped on its record alone and never opened.
+std::vector<ReaderCandidate> listCandidates();
+
+// Opens the interface at path (a listed candidate's) as the reader, after closing any open
+// one. The open device must confirm the identity; false leaves no reader open.
+bool open(const std::string& path);
+
+// Closes the reader; with none open it does nothing.
+void close();
+
+bool isOpen();
+
+// One whole frame to or from the open reader, report id in byte 0; false when no reader is open
+// or fewer than all of the frame's bytes went across.
+bool sendFeatureReport(const CommandFrame& frame);
+bool getFeatureReport(CommandFrame& frame);
+
+} // namespace link
+
+} // namespace reader

@@ -1,0 +1,121 @@
+// The HID link over hidapi, bound at run time (HidEntryPoints).
+
+#include "reader/HidLink.h"
+
+#include "reader/hidapi/HidEntryPoints.h"
+#include "reader/hidapi/ReaderHandle.h"
+
+namespace reader {
+
+hid_device* ReaderHandle = nullptr;
+
+namespace {
+
+// hidapi counts the report-id byte in both directions, so a whole frame is 25 bytes each way.
+// A send that moved fewer bytes did not deliver the command, and a reply shorter than the
+// frame is not one the reader meant: both count as failed, like -1.
+constexpr int WholeFrame = static_cast<int>(CommandFrameSize);
+
+// Owns one enumeration list, so that it is given back on every way out.
+class Enumeration {
+public:
+    Enumeration()
+        : head_(HidEntryPoints.hid_enumerate != nullptr ? HidEntryPoints.hid_enumerate(0, 0)
+                                                        : nullptr) {}
+    ~Enumeration() {
+        if (head_ != nullptr && HidEntryPoints.hid_free_enumeration != nullptr) {
+            HidEntryPoints.hid_free_enumeration(head_);
+        }
+    }
+    Enumeration(const Enumeration&) = delete;
+    Enumeration& operator=(const Enumeration&) = delete;
+
+    const hid_device_info* head() const { return head_; }
+
+private:
+    hid_device_info* head_;
+};
+
+std::wstring textOf(const wchar_t* text) {
+    return text != nullptr ? std::wstring(text) : std::wstring();
+}
+
+// The open device must still report the reader's identity. Without hid_get_device_info the
+// enumeration record has already decided.
+bool confirmsIdentity(hid_device* device) {
+    if (HidEntryPoints.hid_get_device_info == nullptr) {
+        return true;
+    }
+    const hid_device_info* info = HidEntryPoints.hid_get_device_info(device);
+    return info != nullptr && isReaderIdentity(info->vendor_id, info->product_id);
+}
+
+} // namespace
+
+namespace link {
+
+std::vector<ReaderCandidate> listCandidates() {
+    std::vector<ReaderCandidate> candidates;
+    Enumeration present;
+    for (const hid_device_info* record = present.head(); record != nullptr; record = record->next) {
+        // Only devices whose record names the reader are ever opened: keyboards and mice are
+        // not touched, which would be needless and can raise a privacy prompt.
+        if (record->path == nullptr || !isReaderIdentity(record->vendor_id, record->product_id)) {
+            continue;
+        }
+        candidates.push_back({record->path, record->vendor_id, record->product_id,
+                              textOf(record->manufacturer_string), textOf(record->product_string),
+                              textOf(record->serial_number)});
+    }
+    return candidates;
+}
+
+bool open(const std::string& path) {
+    close();
+    if (HidEntryPoints.hid_open_path == nullptr) {
+        return false;
+    }
+    ReaderHandle = HidEntryPoints.hid_open_path(path.c_str());
+    if (ReaderHandle == nullptr) {
+        return false;
+    }
+    if (confirmsIdentity(ReaderHandle)) {
+        return true;
+    }
+    close();
+    return false;
+}
+
+void close() {
+    if (ReaderHandle == nullptr) {
+        return;
+    }
+    if (HidEntryPoints.hid_close != nullptr) {
+        HidEntryPoints.hid_close(ReaderHandle);
+    }
+    ReaderHandle = nullptr;
+}
+
+bool isOpen() {
+    return ReaderHandle != nullptr;
+}
+
+bool sendFeatureReport(const CommandFrame& frame) {
+    if (ReaderHandle == nullptr || HidEntryPoints.hid_send_feature_report == nullptr) {
+        return false;
+    }
+    return HidEntryPoints.hid_send_feature_report(ReaderHandle, frame.data(), frame.size()) ==
+           WholeFrame;
+}
+
+bool getFeatureReport(CommandFrame& frame) {
+    if (ReaderHandle == nullptr || HidEntryPoints.hid_get_feature_report == nullptr) {
+        return false;
+    }
+    return HidEntryPoints.hid_get_feature_report(ReaderHandle, frame.data(), frame.size()) ==
+           WholeFrame;
+}
+
+} // namespace link
+
+} // namespace reader

@@ -1,0 +1,34 @@
+#pragma once
+
+// Readable names for the reader's results and commands in test failure messages.
+
+#include "reader/CommandResult.h"
+#include "reader/ReaderProtocol.h"
+
+#include <ostream>
+
+namespace reader {
+
+inline void PrintTo(CommandResult result, std::ostream* out) {
+    switch (result) {
+    case CommandResult::Ok:
+        *out << "Ok";
+        return;
+    case CommandResult::NotSent:
+        *out << "NotSent";
+        return;
+    case CommandResult::ReplyNotRead:
+        *out << "ReplyNotRead";
+        return;
+    case CommandResult::Refused:
+        *out << "Refused";
+        return;
+    }
+    *out << "CommandResult " << static_cast<int>(result);
+}
+
+inline void PrintTo(Command command, std::ostream* out) {
+    *out << "'" << static_cast<char>(command) << "'";
+}
+
+} // namespace reader
