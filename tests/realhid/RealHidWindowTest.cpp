@@ -8,7 +8,7 @@
 #include "EmulatorOutput.h"
 #include "WindowTestSupport.h"
 #include "config/ConfigParameter.h"
-#include "reader/HidEntryPoints.h"
+#include "reader/hidapi/HidEntryPoints.h"
 #include "reader/HidLibrary.h"
 
 #include <QCheckBox>
