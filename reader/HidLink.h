@@ -1,9 +1,9 @@
 #pragma once
 
 // The seam between the reader link and the platform's HID support. Each platform's link
-// provides these functions (reader/hidapi/ with hidapi on Linux); everything above them
-// (discovery, the command exchange, the transfers) is the same on every platform and names no
-// type of the HID library.
+// provides these functions (reader/hidapi/ with hidapi on Linux, reader/windows/ with HID.DLL and
+// SetupAPI on Windows); everything above them (discovery, the command exchange, the transfers) is
+// the same on every platform and names no type of the HID library.
 
 #include "reader/ReaderProtocol.h"
 
@@ -31,9 +31,16 @@ struct ReaderCandidate {
 // and every call fails.
 namespace link {
 
-// The present interfaces with a reader identity, in the system's order. Every other device is
-// skipped on its record alone and never opened.
+// The present interfaces with a reader identity, in the system's order. No device is opened
+// for reading or writing: hidapi skips every other device on its record alone; on Windows,
+// where only an open device tells its identity, each is opened for queries only and closed.
 std::vector<ReaderCandidate> listCandidates();
+
+// Opens the first present interface, in the system's order, that opens and proves to be a
+// reader, after closing any open one; false leaves no reader open. The search of FindReader:
+// hidapi opens the listed candidates in turn; Windows goes once through every interface,
+// opening each.
+bool openFirst();
 
 // Opens the interface at path (a listed candidate's) as the reader, after closing any open
 // one. The open device must confirm the identity; false leaves no reader open.

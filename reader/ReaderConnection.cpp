@@ -24,11 +24,7 @@ bool OpenReader(const std::string& path) {
 }
 
 void FindReader() {
-    for (const ReaderCandidate& candidate : ListReaders()) {
-        if (link::open(candidate.path)) {
-            return;
-        }
-    }
+    link::openFirst();
 }
 
 void CloseReader() {

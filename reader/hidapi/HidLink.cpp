@@ -70,6 +70,16 @@ std::vector<ReaderCandidate> listCandidates() {
     return candidates;
 }
 
+bool openFirst() {
+    close();
+    for (const ReaderCandidate& candidate : listCandidates()) {
+        if (open(candidate.path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool open(const std::string& path) {
     close();
     if (HidEntryPoints.hid_open_path == nullptr) {
