@@ -3,6 +3,7 @@
 
 #include "config/ConfigParameter.h"
 #include "reader/ReaderProtocol.h"
+#include "simreader/ReaderModel.h"
 
 #include <algorithm>
 #include <array>
@@ -48,10 +49,6 @@ using Frame = reader::CommandFrame;
 using Image = config::ConfigParameter;
 
 constexpr std::size_t FrameSize = reader::CommandFrameSize;
-
-// Refusals of the simulated reader; the real one's own codes are not known.
-constexpr unsigned char UnknownCommand = '1';
-constexpr unsigned char OutsideImage = '2';
 
 struct Refusal {
     char command;
@@ -178,46 +175,18 @@ void addFault(Fault fault) {
 
 // Carries out one command on the reader and returns its reply.
 Frame answer(Device& device, const Frame& request) {
-    Frame reply{};
-    std::copy_n(request.begin(), reader::FrameDataOffset, reply.begin());
     const char command = reader::frameCommand(request);
     const unsigned short address = reader::frameAddress(request);
-
     for (const Refusal& refusal : device.refusals) {
         if (refusal.command == command && refusal.address == address) {
+            Frame reply{};
+            std::copy_n(request.begin(), reader::FrameDataOffset, reply.begin());
             reply[reader::ReplyStatusByte] = refusal.status;
             std::ranges::copy(refusal.data, reader::frameData(reply).begin());
             return reply;
         }
     }
-
-    const bool blockFits = address + FrameDataSize <= device.image.size();
-    unsigned char status = reader::StatusDone;
-    switch (static_cast<Command>(command)) {
-    case Command::Erase:
-        device.image.fill(0xFF);
-        break;
-    case Command::Write:
-        if (blockFits) {
-            std::ranges::copy(reader::frameData(request), device.image.begin() + address);
-        } else {
-            status = OutsideImage;
-        }
-        break;
-    case Command::Read:
-        if (blockFits) {
-            std::copy_n(device.image.begin() + address, FrameDataSize,
-                        reader::frameData(reply).begin());
-        } else {
-            status = OutsideImage;
-        }
-        break;
-    default:
-        status = UnknownCommand;
-        break;
-    }
-    reply[reader::ReplyStatusByte] = status;
-    return reply;
+    return simreader::answerCommand(device.image, request);
 }
 
 void logCommand(int device, const Frame& request) {
