@@ -1,0 +1,7 @@
+#include "reader/windows/HidEntryPoints.h"
+
+namespace reader {
+
+HidFunctionTable HidEntryPoints;
+
+} // namespace reader

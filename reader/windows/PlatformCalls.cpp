@@ -1,0 +1,7 @@
+#include "reader/windows/PlatformCalls.h"
+
+namespace reader {
+
+PlatformCallTable PlatformCalls;
+
+} // namespace reader
