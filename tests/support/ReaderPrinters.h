@@ -3,7 +3,10 @@
 // Readable names for the reader's results and commands in test failure messages.
 
 #include "reader/CommandResult.h"
+#include "reader/HidLink.h"
 #include "reader/ReaderProtocol.h"
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -29,6 +32,14 @@ inline void PrintTo(CommandResult result, std::ostream* out) {
 
 inline void PrintTo(Command command, std::ostream* out) {
     *out << "'" << static_cast<char>(command) << "'";
+}
+
+inline void PrintTo(const ReaderCandidate& candidate, std::ostream* out) {
+    *out << "{" << ::testing::PrintToString(candidate.path) << std::hex << " " << candidate.vendorId
+         << ":" << candidate.productId << std::dec << " "
+         << ::testing::PrintToString(candidate.manufacturer) << " "
+         << ::testing::PrintToString(candidate.product) << " "
+         << ::testing::PrintToString(candidate.serialNumber) << "}";
 }
 
 } // namespace reader
