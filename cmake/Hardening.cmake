@@ -1,6 +1,6 @@
 # The hardening Debian builds its packages with, for every build of every target. Each flag is
-# checked first, so that a compiler or target without it (clang, a cross build to Windows, a CPU
-# without CET) still builds.
+# checked first, so that a compiler or target without it (clang, a cross build to Windows, a
+# processor family without CET) still builds.
 include(CheckCXXCompilerFlag)
 include(CheckCXXSourceCompiles)
 include(CheckLinkerFlag)
