@@ -178,7 +178,6 @@ TEST_F(SimulatedBusFileTest, ABadFileStopsTheProcessAndSaysWhere) {
          "line 4: unknown fault kind melt"},
         {"[[device]\n", "bus.toml: line 1: "},
     };
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bus);
         writeBus(c.bus);
