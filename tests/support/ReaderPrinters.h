@@ -3,6 +3,7 @@
 // Readable names for the reader's results and commands in test failure messages.
 
 #include "reader/CommandResult.h"
+#include "reader/HidLink.h"
 #include "reader/ReaderProtocol.h"
 
 #include <ostream>
@@ -29,6 +30,12 @@ inline void PrintTo(CommandResult result, std::ostream* out) {
 
 inline void PrintTo(Command command, std::ostream* out) {
     *out << "'" << static_cast<char>(command) << "'";
+}
+
+inline void PrintTo(const OpenResult& result, std::ostream* out) {
+    static const char* const names[] = {"Opened", "PermissionDenied", "Busy",
+                                        "Gone",   "NotConfirmed",     "Failed"};
+    *out << names[static_cast<int>(result.status)] << " \"" << result.message << "\"";
 }
 
 } // namespace reader
