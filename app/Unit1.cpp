@@ -11,6 +11,7 @@
 #include "config/Settings.h"
 #include "reader/HidLibrary.h"
 #include "reader/ReaderBlockCommands.h"
+#include "reader/ReaderConnection.h"
 #include "reader/ReaderProtocol.h"
 
 #include <QCloseEvent>
@@ -162,12 +163,16 @@ void TForm1::ButtonDefaultClick(QObject* Sender) {
 
 void TForm1::ButtonDownloadClick(QObject* Sender) {
     ButtonSetBuffClick(Sender);
+    // Locks the reader before any command reaches it and keeps a reconnect on that reader; a
+    // reader that another program holds makes the download fail like any other failure.
+    const reader::ReaderSession session;
     reader::ReaderBlockCommands commands;
     // finished() has logged the outcome; nothing else depends on it.
     static_cast<void>(transfer::downloadImage(config::ConfigBuffer, commands, *this, *this));
 }
 
 void TForm1::ButtonLoadClick(QObject*) {
+    const reader::ReaderSession session;
     reader::ReaderBlockCommands commands;
     static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, *this, *this));
 }

@@ -222,7 +222,10 @@ void encodeSettings(const Settings& settings, ConfigParameter& image) {
         case FieldKind::SwitchOff:
             break; // its partner alone says what the byte holds
         case FieldKind::Text: {
-            const std::string& text = std::get<std::string>(value);
+            // A text ends at its first NUL, as decode reads it: what follows could never
+            // come back from the image.
+            const std::string_view whole = std::get<std::string>(value);
+            const std::string_view text = whole.substr(0, whole.find('\0'));
             const std::size_t length = std::min(text.size(), TextFieldSize);
             const auto begin = image.begin() + field.offset;
             std::fill(std::copy_n(text.begin(), length, begin), begin + TextFieldSize, 0);

@@ -29,6 +29,7 @@ CommandResult CommandExchange(const CommandFrame& request, CommandFrame& reply) 
             return CommandResult::NotSent;
         }
     }
+    CommandReachedReader();
 
     // Zeroed, so that byte 0 asks for report id 0.
     reply.fill(0);

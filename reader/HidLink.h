@@ -27,6 +27,26 @@ struct ReaderCandidate {
     friend bool operator==(const ReaderCandidate&, const ReaderCandidate&) = default;
 };
 
+// How an attempt to open a reader ended.
+enum class OpenStatus {
+    Opened,
+    PermissionDenied, // the system does not let this user open the device
+    Busy,             // another program holds the device exclusively
+    Gone,             // the device is not present (any more)
+    NotConfirmed,     // it opened, but the open device does not report a reader identity
+    Failed,           // anything else, also no HID library
+};
+
+struct [[nodiscard]] OpenResult {
+    OpenStatus status = OpenStatus::Failed;
+    // What the system or the HID library said about a failure, as UTF-8; may be empty.
+    std::string message;
+
+    bool opened() const { return status == OpenStatus::Opened; }
+
+    friend bool operator==(const OpenResult&, const OpenResult&) = default;
+};
+
 // All of them act on the process's one open reader. Without the HID library they find nothing
 // and every call fails.
 namespace link {
@@ -43,8 +63,8 @@ std::vector<ReaderCandidate> listCandidates();
 bool openFirst();
 
 // Opens the interface at path (a listed candidate's) as the reader, after closing any open
-// one. The open device must confirm the identity; false leaves no reader open.
-bool open(const std::string& path);
+// one. The open device must confirm the identity; any other outcome leaves no reader open.
+OpenResult open(const std::string& path);
 
 // Closes the reader; with none open it does nothing.
 void close();

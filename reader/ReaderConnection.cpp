@@ -1,10 +1,95 @@
 #include "reader/ReaderConnection.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace reader {
 
 namespace {
 
-std::optional<std::string> pinnedPath;
+// What a live session holds.
+struct Hold {
+    std::chrono::milliseconds wait{};
+    std::function<void()> waiting;
+    bool closeAtEnd = true;
+    std::vector<ReaderLock> locks;
+    std::optional<LockRefusal> refusal;
+};
+
+std::optional<Hold> hold;
+std::optional<ReaderIdentity> pinned;
+// The window's session pins the reader that its first command reaches.
+bool pinOnFirstCommand = false;
+// Who the open reader is, as it was identified when it was opened.
+std::optional<ReaderIdentity> openIdentity;
+
+enum class SessionLock { NotNeeded, AlreadyHeld, Taken, Refused };
+
+// Inside a session, the reader at path must be locked before it is opened.
+SessionLock lockForSession(const std::string& path) {
+    if (!hold) {
+        return SessionLock::NotNeeded;
+    }
+    if (hold->refusal) {
+        return SessionLock::Refused;
+    }
+    // A second lock file of this process would exclude the first: reuse the one held.
+    if (std::ranges::any_of(hold->locks,
+                            [&](const ReaderLock& lock) { return lock.readerPath() == path; })) {
+        return SessionLock::AlreadyHeld;
+    }
+    ReaderLock lock = ReaderLock::take(path, hold->wait, hold->waiting);
+    if (!lock.held()) {
+        hold->refusal = LockRefusal{lock.status(), path, lock.error(), lock.where()};
+        return SessionLock::Refused;
+    }
+    hold->locks.push_back(std::move(lock));
+    return SessionLock::Taken;
+}
+
+// A reader that was locked only to be opened, and did not open, is let go at once.
+void dropSessionLock(const std::string& path) {
+    std::erase_if(hold->locks, [&](const ReaderLock& lock) { return lock.readerPath() == path; });
+}
+
+OpenResult openCandidate(const ReaderCandidate& candidate,
+                         const std::vector<ReaderCandidate>& present) {
+    const SessionLock lock = lockForSession(candidate.path);
+    if (lock == SessionLock::Refused) {
+        return {OpenStatus::Busy, {}};
+    }
+    OpenResult result = link::open(candidate.path);
+    if (result.opened()) {
+        openIdentity = IdentifyReader(candidate, present);
+    } else if (lock == SessionLock::Taken) {
+        dropSessionLock(candidate.path);
+    }
+    return result;
+}
+
+// The present reader that the pinned identity names, if exactly one can be told to be it.
+const ReaderCandidate* findPinned(const std::vector<ReaderCandidate>& present) {
+    std::vector<const ReaderCandidate*> matching;
+    for (const ReaderCandidate& candidate : present) {
+        if (pinned->matches(candidate)) {
+            if (candidate.path == pinned->path) {
+                return &candidate;
+            }
+            matching.push_back(&candidate);
+        }
+    }
+    // Elsewhere than before: only when no other reader could be the one.
+    return matching.size() == 1 ? matching.front() : nullptr;
+}
+
+void connectPinned() {
+    const std::vector<ReaderCandidate> present = ListReaders();
+    if (const ReaderCandidate* found = findPinned(present)) {
+        if (openCandidate(*found, present).opened()) {
+            pinned->path = found->path;
+        }
+    }
+}
 
 } // namespace
 
@@ -12,23 +97,42 @@ std::vector<ReaderCandidate> ListReaders() {
     return link::listCandidates();
 }
 
-bool OpenReader(const std::string& path) {
+OpenResult TryOpenReader(const std::string& path) {
     CloseReader();
     // Only a path listed with a reader identity is opened, whatever the caller was given.
-    for (const ReaderCandidate& candidate : ListReaders()) {
-        if (candidate.path == path) {
-            return link::open(path);
-        }
+    const std::vector<ReaderCandidate> present = ListReaders();
+    const auto found = std::ranges::find(present, path, &ReaderCandidate::path);
+    if (found == present.end()) {
+        return {OpenStatus::Gone, {}};
     }
-    return false;
+    return openCandidate(*found, present);
+}
+
+bool OpenReader(const std::string& path) {
+    return TryOpenReader(path).opened();
 }
 
 void FindReader() {
-    link::openFirst();
+    // Outside a session nothing is locked or pinned: the platform's own search, which on Windows
+    // goes once through every interface, opening each in turn. Its reader is not identified, so
+    // a session that finds it open closes it and searches again under its locks.
+    if (!hold) {
+        CloseReader();
+        link::openFirst();
+        return;
+    }
+    const std::vector<ReaderCandidate> present = ListReaders();
+    for (const ReaderCandidate& candidate : present) {
+        const OpenResult result = openCandidate(candidate, present);
+        if (result.opened() || (hold && hold->refusal)) {
+            return;
+        }
+    }
 }
 
 void CloseReader() {
     link::close();
+    openIdentity.reset();
 }
 
 bool ReaderIsOpen() {
@@ -36,25 +140,103 @@ bool ReaderIsOpen() {
 }
 
 void ConnectReader() {
-    if (pinnedPath) {
-        OpenReader(*pinnedPath);
+    if (hold && hold->refusal) {
+        return;
+    }
+    if (pinned) {
+        connectPinned();
     } else {
         FindReader();
     }
 }
 
+void ReconnectReader() {
+    CloseReader();
+    ConnectReader();
+}
+
+bool ReaderIdentity::matches(const ReaderCandidate& candidate) const {
+    return serialNumber.empty() ? candidate.path == path : candidate.serialNumber == serialNumber;
+}
+
+ReaderIdentity IdentifyReader(const ReaderCandidate& reader,
+                              const std::vector<ReaderCandidate>& present) {
+    // A serial number that two present readers report tells neither apart.
+    const bool shared = std::ranges::any_of(present, [&](const ReaderCandidate& other) {
+        return other.path != reader.path && other.serialNumber == reader.serialNumber;
+    });
+    if (reader.serialNumber.empty() || shared) {
+        return {reader.path, {}};
+    }
+    return {reader.path, reader.serialNumber};
+}
+
 void PinReader(std::string path) {
     CloseReader();
-    pinnedPath = std::move(path);
+    pinned = ReaderIdentity{std::move(path), {}};
+}
+
+void PinReader(const ReaderCandidate& reader) {
+    CloseReader();
+    pinned = IdentifyReader(reader, ListReaders());
 }
 
 void UnpinReader() {
     CloseReader();
-    pinnedPath.reset();
+    pinned.reset();
 }
 
 std::optional<std::string> PinnedReader() {
-    return pinnedPath;
+    return pinned ? std::optional(pinned->path) : std::nullopt;
+}
+
+std::optional<ReaderIdentity> PinnedIdentity() {
+    return pinned;
+}
+
+void CommandReachedReader() {
+    if (pinOnFirstCommand && !pinned && openIdentity && ReaderIsOpen()) {
+        pinned = openIdentity;
+    }
+}
+
+ReaderSession::ReaderSession() {
+    if (hold) {
+        throw std::logic_error("a reader session is open already");
+    }
+    hold = Hold{std::chrono::milliseconds::zero(), {}, false, {}, {}};
+    pinned.reset();
+    pinOnFirstCommand = true;
+    if (ReaderIsOpen()) {
+        // Kept open since an earlier session: locked before this session's first command.
+        if (!openIdentity || lockForSession(openIdentity->path) == SessionLock::Refused) {
+            CloseReader();
+        }
+    }
+}
+
+ReaderSession::ReaderSession(const ReaderCandidate& reader, std::chrono::milliseconds wait,
+                             std::function<void()> waiting) {
+    if (hold) {
+        throw std::logic_error("a reader session is open already");
+    }
+    hold = Hold{wait, std::move(waiting), true, {}, {}};
+    PinReader(reader);
+    pinOnFirstCommand = false;
+    static_cast<void>(lockForSession(reader.path));
+}
+
+ReaderSession::~ReaderSession() {
+    if (hold->closeAtEnd) {
+        CloseReader();
+    }
+    pinned.reset();
+    pinOnFirstCommand = false;
+    hold.reset(); // lets go of the locks, after the reader is closed
+}
+
+std::optional<LockRefusal> ReaderSession::refusal() const {
+    return hold->refusal;
 }
 
 } // namespace reader

@@ -1,12 +1,15 @@
 // A simulated HID bus behind hidapi's interface, so that the tool, its tests and the demo run
 // without hardware. What the devices do is described in SimReaderControl.h.
 
+#include "simreader/SimBusFile.h"
+
 #include "config/ConfigParameter.h"
 #include "reader/ReaderProtocol.h"
 #include "simreader/ReaderModel.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -70,10 +73,11 @@ struct Device {
     std::optional<std::wstring> serial;
 
     bool plugged = true;
-    bool failOpen = false;
+    int openError = 0; // errno of a refused hid_open_path; 0 opens
     bool failDeviceInfo = false;
     std::optional<std::pair<unsigned short, unsigned short>> identityOnOpen;
     std::vector<Refusal> refusals;
+    std::vector<std::pair<std::size_t, unsigned char>> stuckBytes; // offset, value
     int openCalls = 0;
 
     std::optional<Frame> reply; // the answer to the last command taken
@@ -82,7 +86,7 @@ struct Device {
 
 // What happens to one exchange of one device instead of the normal course.
 struct Fault {
-    enum Kind { SendResult, ReadResult, Reply };
+    enum Kind { SendResult, ReadResult, Reply, Unplug };
     int device;
     int exchange;
     Kind kind;
@@ -98,6 +102,7 @@ struct Bus {
     std::map<hid_device_info*, std::vector<std::unique_ptr<Record>>> lists;
     SimReaderCounters counters{};
     std::vector<SimReaderCommand> log;
+    std::wstring lastError = L"Success"; // what hid_error(NULL) reports
 };
 
 Bus bus;
@@ -173,6 +178,13 @@ void addFault(Fault fault) {
     }
 }
 
+// A stuck byte keeps its value whatever is erased or written over it.
+void holdStuckBytes(Device& device) {
+    for (const auto& [offset, value] : device.stuckBytes) {
+        device.image[offset] = value;
+    }
+}
+
 // Carries out one command on the reader and returns its reply.
 Frame answer(Device& device, const Frame& request) {
     const char command = reader::frameCommand(request);
@@ -186,7 +198,9 @@ Frame answer(Device& device, const Frame& request) {
             return reply;
         }
     }
-    return simreader::answerCommand(device.image, request);
+    Frame reply = simreader::answerCommand(device.image, request);
+    holdStuckBytes(device);
+    return reply;
 }
 
 void logCommand(int device, const Frame& request) {
@@ -199,9 +213,16 @@ void logCommand(int device, const Frame& request) {
     bus.log.push_back(entry);
 }
 
-// Runs when the library is loaded, so that the demo finds a reader without any set-up.
+// Runs when the library is loaded, so that the demo finds a reader without any set-up, or a
+// test's subprocess the bus that its environment describes; writes the state it asked for when
+// the library goes.
 struct DefaultBus {
-    DefaultBus() { simreader_load_default_bus(); }
+    DefaultBus() {
+        if (!simreader::loadBusFromEnvironment()) {
+            simreader_load_default_bus();
+        }
+    }
+    ~DefaultBus() { simreader::saveStateToEnvironment(); }
 } defaultBus;
 
 } // namespace
@@ -218,11 +239,13 @@ int hid_init(void) {
 int hid_exit(void) {
     ++bus.counters.exits;
     bus.counters.open_at_exit += bus.counters.open_handles;
+    simreader::saveStateToEnvironment();
     return 0;
 }
 
 hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
     ++bus.counters.enumerations;
+    bus.lastError = L"Success";
     std::vector<std::unique_ptr<Record>> entries;
     for (const Device& device : bus.devices) {
         if (!device.plugged || (vendor_id != 0 && vendor_id != device.vendorId) ||
@@ -257,9 +280,25 @@ void hid_free_enumeration(hid_device_info* devs) {
     --bus.counters.lists_held;
 }
 
+// As hidapi's hidraw backend: a failed open leaves open(2)'s errno, and hid_error(NULL) says
+// which path failed and why.
+hid_device* openFails(const char* path, int error) {
+    bus.lastError = L"Failed to open a device with path '";
+    for (const char* c = path; *c != '\0'; ++c) {
+        bus.lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    }
+    bus.lastError += L"': ";
+    for (const char* c = std::strerror(error); *c != '\0'; ++c) {
+        bus.lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    }
+    errno = error;
+    return nullptr;
+}
+
 hid_device* hid_open_path(const char* path) {
+    bus.lastError = L"Success";
     if (path == nullptr) {
-        return nullptr;
+        return openFails("(null)", EINVAL);
     }
     for (std::size_t index = 0; index < bus.devices.size(); ++index) {
         Device& device = bus.devices[index];
@@ -267,8 +306,11 @@ hid_device* hid_open_path(const char* path) {
             continue;
         }
         ++device.openCalls;
-        if (!device.plugged || device.failOpen) {
-            return nullptr;
+        if (!device.plugged) {
+            return openFails(path, ENOENT);
+        }
+        if (device.openError != 0) {
+            return openFails(path, device.openError);
         }
         auto handle = std::make_unique<hid_device>();
         handle->device = static_cast<int>(index);
@@ -283,7 +325,7 @@ hid_device* hid_open_path(const char* path) {
         ++bus.counters.open_handles;
         return bus.openHandles.back().get();
     }
-    return nullptr;
+    return openFails(path, ENOENT);
 }
 
 void hid_close(hid_device* dev) {
@@ -322,6 +364,10 @@ int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t l
         return -1;
     }
     const int index = dev->device;
+    if (faultFor(index, exchange, Fault::Unplug) != nullptr) {
+        simreader_unplug(index);
+        return -1;
+    }
     if (const Fault* fault = faultFor(index, exchange, Fault::SendResult)) {
         return fault->result;
     }
@@ -334,6 +380,11 @@ int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t l
     }
     device->replyExchange = exchange;
     return static_cast<int>(FrameSize);
+}
+
+// The devices' own errors are not simulated.
+const wchar_t* hid_error(hid_device* dev) {
+    return dev == nullptr ? bus.lastError.c_str() : L"Success";
 }
 
 #ifndef SIMREADER_PARTIAL
@@ -398,10 +449,26 @@ void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_
     target->serial = text(serial_number);
 }
 
+void simreader_set_path(int device, const char* path) {
+    if (Device* target = deviceAt(device); target != nullptr && path != nullptr) {
+        target->path = path;
+    }
+}
+
 void simreader_set_image(int device, const unsigned char* image512) {
     if (Device* target = deviceAt(device)) {
         std::copy_n(image512, target->image.size(), target->image.begin());
+        holdStuckBytes(*target);
     }
+}
+
+void simreader_stick_byte(int device, unsigned short offset, unsigned char value) {
+    Device* target = deviceAt(device);
+    if (target == nullptr || offset >= target->image.size()) {
+        return;
+    }
+    target->stuckBytes.emplace_back(offset, value);
+    holdStuckBytes(*target);
 }
 
 void simreader_get_image(int device, unsigned char* image512) {
@@ -451,6 +518,10 @@ void simreader_short_reply(int device, int exchange, int length) {
     addFault({device, exchange, Fault::ReadResult, length});
 }
 
+void simreader_unplug_at(int device, int exchange) {
+    addFault({device, exchange, Fault::Unplug});
+}
+
 void simreader_unplug(int device) {
     Device* target = deviceAt(device);
     if (target == nullptr) {
@@ -471,8 +542,12 @@ void simreader_plug(int device) {
 }
 
 void simreader_fail_open(int device) {
+    simreader_fail_open_with(device, EIO);
+}
+
+void simreader_fail_open_with(int device, int error_number) {
     if (Device* target = deviceAt(device)) {
-        target->failOpen = true;
+        target->openError = error_number;
     }
 }
 
@@ -491,6 +566,10 @@ void simreader_set_identity_on_open(int device, unsigned short vendor_id,
 
 void simreader_get_counters(SimReaderCounters* counters) {
     *counters = bus.counters;
+}
+
+int simreader_device_count(void) {
+    return static_cast<int>(bus.devices.size());
 }
 
 int simreader_device_opens(int device) {

@@ -24,6 +24,47 @@
  *
  * When nothing has configured it, the bus is the default one (see simreader_load_default_bus).
  * Single-threaded, like the tool.
+ *
+ * hid_open_path fails as hidapi's hidraw backend does: it returns null with errno set as
+ * open(2) left it, and hid_error(NULL) then says "Failed to open a device with path '<path>':
+ * <strerror>". Its errno is ENOENT for a path that no present device has, and the one given to
+ * simreader_fail_open_with otherwise.
+ *
+ * The environment (for the tool run as a subprocess, which has a bus of its own)
+ * -----------------------------------------------------------------------------
+ * SIMREADER_BUS names a TOML file that describes the bus; it is read when the library is
+ * loaded, in place of the default bus. A file that cannot be read or holds an unknown key or a
+ * wrong value stops the process with a message on stderr. Each [[device]] table adds one
+ * device, in order (so device N is the N-th table); every key but the two ids is optional:
+ *
+ *   [[device]]
+ *   vendor_id = 0x0801
+ *   product_id = 3
+ *   path = "/dev/hidraw4"            # default "/dev/simhid<N>"
+ *   manufacturer_string = "Maker"    # each of the three strings is null when absent
+ *   product_string = "Card Reader"
+ *   serial_number = "SN-0001"
+ *   image = "<1024 hex digits>"      # or image_file = "name.bin" (512 bytes, relative to the
+ *                                    # bus file's folder); default: the default image
+ *   plugged = false                  # default true
+ *   open_error = "EACCES"            # simreader_fail_open_with: EACCES, EPERM, EBUSY, ENOENT,
+ *                                    # ENODEV, ENXIO or EIO, or the number
+ *   device_info_fails = true         # simreader_fail_device_info
+ *   identity_on_open = [0x0801, 4]   # simreader_set_identity_on_open
+ *   stuck_bytes = [{ offset = 0x40, value = 0x55 }]            # simreader_stick_byte
+ *   refusals = [{ command = "w", address = 0x50, status = "1",  # simreader_refuse; status and
+ *                 data = "<32 hex digits>" }]                    # data may be left out
+ *   faults = [{ exchange = 38, kind = "fail_reply_read" }]
+ *
+ * A fault's kind is one of "fail_send", "short_send" (with length), "fail_reply_read",
+ * "short_reply" (with length), "reply" (with reply = "<50 hex digits>") and "unplug", as the
+ * functions of those names below; exchange is the exchange number as they take it.
+ *
+ * SIMREADER_STATE names a file that the library writes at each hid_exit and when the process
+ * ends (or the library is unloaded), also TOML: one [[device]] table per device in order, with its
+ * image (hex as above) and opens (simreader_device_opens); a [counters] table with the fields of
+ * SimReaderCounters; and one [[command]] table per logged command, in order, with device, command
+ * (one letter), address and data (32 hex digits).
  */
 
 #include <stddef.h> /* wchar_t */
@@ -73,6 +114,10 @@ int simreader_add_device(unsigned short vendor_id, unsigned short product_id);
 void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_t* product,
                            const wchar_t* serial_number);
 
+/* The device's path from now on, in its records and for hid_open_path. */
+void simreader_set_path(int device, const char* path);
+
+/* The image; stuck bytes keep their value. */
 void simreader_set_image(int device, const unsigned char* image512);
 void simreader_get_image(int device, unsigned char* image512);
 
@@ -83,6 +128,10 @@ void simreader_refuse(int device, char command, unsigned short address, unsigned
 
 /* The device carries out every command again. */
 void simreader_clear_refusals(int device);
+
+/* From now on the byte at offset holds value, whatever is erased or written over it, as a
+ * flash cell that no longer changes would. */
+void simreader_stick_byte(int device, unsigned short offset, unsigned char value);
 
 /* The reply to that exchange is these 25 bytes instead; the command is still carried out. */
 void simreader_set_reply(int device, int exchange, const unsigned char* reply25);
@@ -102,8 +151,14 @@ void simreader_short_reply(int device, int exchange, int length);
 void simreader_unplug(int device);
 void simreader_plug(int device);
 
-/* hid_open_path on the device's path returns null. */
+/* The device is unplugged when that exchange's send reaches it: the send fails and the device
+ * does not take the command. It stays unplugged. */
+void simreader_unplug_at(int device, int exchange);
+
+/* hid_open_path on the device's path returns null, with errno error_number (for instance EACCES
+ * for a device that this user may not open); simreader_fail_open gives EIO. */
 void simreader_fail_open(int device);
+void simreader_fail_open_with(int device, int error_number);
 
 /* On the open device, hid_get_device_info returns null, or reports that identity instead of
  * the enumerated one. */
@@ -112,6 +167,9 @@ void simreader_set_identity_on_open(int device, unsigned short vendor_id,
                                     unsigned short product_id);
 
 void simreader_get_counters(SimReaderCounters* counters);
+
+/* The devices on the bus, plugged or not. */
+int simreader_device_count(void);
 
 /* hid_open_path calls naming the device's path, whether they opened it or not. */
 int simreader_device_opens(int device);

@@ -60,7 +60,8 @@ public:
     virtual ~Pacer() = default;
     // A command's exchange with the reader is over, whatever its result.
     virtual void exchangeEnded() = 0;
-    // Returns when the next block command may be sent.
+    // Returns when the next block command may be sent; a verified write also asks before an
+    // erase that follows other commands.
     virtual void waitBeforeBlock() = 0;
 };
 

@@ -15,6 +15,7 @@ struct HidFunctionTable {
     decltype(&::hid_get_device_info) hid_get_device_info = nullptr;
     decltype(&::hid_send_feature_report) hid_send_feature_report = nullptr;
     decltype(&::hid_get_feature_report) hid_get_feature_report = nullptr;
+    decltype(&::hid_error) hid_error = nullptr;
 };
 
 // The process-wide table; filled by LoadHidLibrary, or by a test with an in-process fake.

@@ -40,6 +40,7 @@ std::unique_ptr<SharedLibrary> LoadHidLibrary(const char* file) {
     VELTRANE_BIND_HID(hid_get_device_info);
     VELTRANE_BIND_HID(hid_send_feature_report);
     VELTRANE_BIND_HID(hid_get_feature_report);
+    VELTRANE_BIND_HID(hid_error);
 #undef VELTRANE_BIND_HID
 
     return library;

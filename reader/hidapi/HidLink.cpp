@@ -2,8 +2,12 @@
 
 #include "reader/HidLink.h"
 
+#include "reader/WideText.h"
 #include "reader/hidapi/HidEntryPoints.h"
 #include "reader/hidapi/ReaderHandle.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace reader {
 
@@ -50,6 +54,33 @@ bool confirmsIdentity(hid_device* device) {
     return info != nullptr && isReaderIdentity(info->vendor_id, info->product_id);
 }
 
+// hidapi's hidraw backend opens the device node with open(2) and leaves its errno; the reason
+// is read from that, the words from hid_error(NULL), which hidapi fills for a failed open.
+OpenStatus statusOf(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return OpenStatus::PermissionDenied;
+    case EBUSY:
+        return OpenStatus::Busy;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return OpenStatus::Gone;
+    default:
+        return OpenStatus::Failed;
+    }
+}
+
+std::string openFailureMessage(int error) {
+    if (HidEntryPoints.hid_error != nullptr) {
+        if (const wchar_t* text = HidEntryPoints.hid_error(nullptr); text != nullptr && *text) {
+            return toUtf8(text);
+        }
+    }
+    return error != 0 ? std::strerror(error) : std::string();
+}
+
 } // namespace
 
 namespace link {
@@ -73,27 +104,29 @@ std::vector<ReaderCandidate> listCandidates() {
 bool openFirst() {
     close();
     for (const ReaderCandidate& candidate : listCandidates()) {
-        if (open(candidate.path)) {
+        if (open(candidate.path).opened()) {
             return true;
         }
     }
     return false;
 }
 
-bool open(const std::string& path) {
+OpenResult open(const std::string& path) {
     close();
     if (HidEntryPoints.hid_open_path == nullptr) {
-        return false;
+        return {OpenStatus::Failed, {}};
     }
+    errno = 0;
     ReaderHandle = HidEntryPoints.hid_open_path(path.c_str());
     if (ReaderHandle == nullptr) {
-        return false;
+        const int error = errno;
+        return {statusOf(error), openFailureMessage(error)};
     }
     if (confirmsIdentity(ReaderHandle)) {
-        return true;
+        return {OpenStatus::Opened, {}};
     }
     close();
-    return false;
+    return {OpenStatus::NotConfirmed, {}};
 }
 
 void close() {

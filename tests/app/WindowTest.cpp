@@ -6,8 +6,10 @@
 #include "config/ConfigParameter.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -168,6 +170,41 @@ private slots:
         form->ButtonSetBuffClick(form.get());
         const auto* const field = &config::ConfigBuffer[config::offset::ErrorMsgString];
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(field), 4), QByteArray("\xC4\x80?\0", 4));
+    }
+
+    void textStopsAtAnEmbeddedNul_data() {
+        QTest::addColumn<bool>("pasted");
+        QTest::newRow("set") << false;
+        QTest::newRow("pasted") << true;
+    }
+
+    // The edits accept a U+0000; encode writes nothing after it, so what the image holds is
+    // what a decode shows.
+    void textStopsAtAnEmbeddedNul() {
+        QFETCH(bool, pasted);
+        const QString text = QString("AB") + QChar(0) + QString("CD");
+        auto* const edit = find<QLineEdit>("EditPrefixAAMVA2");
+        if (pasted) {
+            edit->clear();
+            QGuiApplication::clipboard()->setText(text);
+            edit->paste();
+        } else {
+            edit->setText(text);
+        }
+        QCOMPARE(edit->text(), text);
+
+        config::ConfigBuffer.fill(0x55);
+        form->ButtonSetBuffClick(form.get());
+        const auto at = config::trackPrefixOffset(config::AAMVA, 2);
+        const auto* const field = &config::ConfigBuffer[at];
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(field), 9),
+                 QByteArray("AB\0\0\0\0\0\0?", 9)); // the suffix follows directly
+
+        form->ButtonGetBuffClick(form.get());
+        QCOMPARE(edit->text(), QString("AB"));
+        const config::ConfigParameter encoded = config::ConfigBuffer;
+        form->ButtonSetBuffClick(form.get());
+        QCOMPARE(config::ConfigBuffer, encoded);
     }
 
     void defaultResetsChangedControls() {

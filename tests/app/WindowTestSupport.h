@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
     explicit TestForm(const char* libraryFile = reader::HidLibraryFile)
         : libraryFile_(libraryFile) {}
     std::vector<Pause> pauses;
+    // Runs at each pause once it is recorded, with its index from 0: where a test changes the
+    // simulated bus in the middle of a transfer.
+    std::function<void(std::size_t)> atPause;
 
 protected:
     const char* hidLibraryFile() const override { return libraryFile_; }
@@ -47,6 +51,8 @@ protected:
 private:
     void pause(std::chrono::milliseconds duration) override {
         pauses.push_back({duration, ProgressBar1->isVisible(), ProgressBar1->value()});
+        if (atPause)
+            atPause(pauses.size() - 1);
     }
     const char* libraryFile_;
 };

@@ -579,14 +579,39 @@ TEST_P(TextEncode, WritesFirstEightBytesWithZeroFill) {
     }
 }
 
+// What the image shows must encode to the same image: no text may encode into bytes that
+// decode differently.
+TEST_P(TextEncode, ImageIsStableThroughDecodeAndEncode) {
+    const TextCase& c = GetParam();
+    for (const TextPlace& place : TextPlaces) {
+        SCOPED_TRACE(place.name);
+        Settings settings = decodeSettings(DefaultConfig);
+        settings[place.name] = c.text;
+        ConfigParameter image = DefaultConfig;
+        encodeSettings(settings, image);
+
+        const Settings shown = decodeSettings(image);
+        ConfigParameter again = image;
+        encodeSettings(shown, again);
+        EXPECT_TRUE(sameImage(again, image));
+        expectSameSettings(decodeSettings(again), shown);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Model, TextEncode,
-    testing::Values(TextCase{"Longer", "ABCDEFGHIJ", fieldOf("ABCDEFGH"), "ABCDEFGH"},
-                    TextCase{"Empty", "", Field{}, ""},
-                    TextCase{"ExactlyEight", "12345678", fieldOf("12345678"), "12345678"},
-                    TextCase{"Single", "%", fieldOf("%"), "%"},
-                    TextCase{"BytesAsGiven", "\xE9\x80\xFF", fieldOf("\xE9\x80\xFF"),
-                             "\xE9\x80\xFF"}),
+    testing::Values(
+        TextCase{"Longer", "ABCDEFGHIJ", fieldOf("ABCDEFGH"), "ABCDEFGH"},
+        TextCase{"Empty", "", Field{}, ""},
+        TextCase{"ExactlyEight", "12345678", fieldOf("12345678"), "12345678"},
+        TextCase{"Single", "%", fieldOf("%"), "%"},
+        TextCase{"BytesAsGiven", "\xE9\x80\xFF", fieldOf("\xE9\x80\xFF"), "\xE9\x80\xFF"},
+        // A text ends at its first NUL; nothing after it reaches the field.
+        TextCase{"EmbeddedNul", "AB\0CD"s, fieldOf("AB"), "AB"},
+        TextCase{"LeadingNul", "\0ABCDEFGH"s, Field{}, ""},
+        TextCase{"NulAsEighthByte", "1234567\0XY"s, fieldOf("1234567"), "1234567"},
+        TextCase{"NulAfterEightBytes", "12345678\0XY"s, fieldOf("12345678"), "12345678"},
+        TextCase{"TrailingNul", "%\0"s, fieldOf("%"), "%"}),
     [](const auto& info) { return info.param.label; });
 
 struct StoredTextCase {

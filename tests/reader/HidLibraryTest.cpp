@@ -14,7 +14,7 @@ using reader::HidFunctionTable;
 
 // Every slot of the table by the name it should have been looked up with. A slot added to the
 // table must be added here too.
-static_assert(sizeof(HidFunctionTable) == 8 * sizeof(void (*)()));
+static_assert(sizeof(HidFunctionTable) == 9 * sizeof(void (*)()));
 
 std::map<std::string, void*> entries() {
     std::map<std::string, void*> table;
@@ -27,6 +27,7 @@ std::map<std::string, void*> entries() {
     ENTRY(hid_get_device_info);
     ENTRY(hid_send_feature_report);
     ENTRY(hid_get_feature_report);
+    ENTRY(hid_error);
 #undef ENTRY
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "reader/CommandExchange.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,68 @@ TEST_F(ReaderConnectionTest, OpeningAPathOpensOnlyThatReader) {
             EXPECT_EQ(sim.device_opens(device), device == c.device ? c.opens : 0) << device;
         }
     }
+}
+
+TEST_F(ReaderConnectionTest, AFailedOpenSaysWhy) {
+    using reader::OpenStatus;
+    struct Case {
+        const char* name;
+        void (*fault)(SimReader&, int device);
+        const char* path;
+        reader::OpenResult result;
+    };
+    const std::string failed = "Failed to open a device with path '/dev/simhid0': ";
+    const Case cases[] = {
+        {"opens", nullptr, "/dev/simhid0", {OpenStatus::Opened, ""}},
+        {"no permission",
+         [](SimReader& s, int d) { s.fail_open_with(d, EACCES); },
+         "/dev/simhid0",
+         {OpenStatus::PermissionDenied, failed + "Permission denied"}},
+        {"not permitted",
+         [](SimReader& s, int d) { s.fail_open_with(d, EPERM); },
+         "/dev/simhid0",
+         {OpenStatus::PermissionDenied, failed + "Operation not permitted"}},
+        {"busy",
+         [](SimReader& s, int d) { s.fail_open_with(d, EBUSY); },
+         "/dev/simhid0",
+         {OpenStatus::Busy, failed + "Device or resource busy"}},
+        {"gone after listing",
+         [](SimReader& s, int d) { s.fail_open_with(d, ENODEV); },
+         "/dev/simhid0",
+         {OpenStatus::Gone, failed + "No such device"}},
+        {"input/output error",
+         [](SimReader& s, int d) { s.fail_open(d); },
+         "/dev/simhid0",
+         {OpenStatus::Failed, failed + "Input/output error"}},
+        {"does not confirm",
+         [](SimReader& s, int d) { s.set_identity_on_open(d, ReaderVendor, 4); },
+         "/dev/simhid0",
+         {OpenStatus::NotConfirmed, ""}},
+        {"not listed",
+         [](SimReader& s, int d) { s.unplug(d); },
+         "/dev/simhid0",
+         {OpenStatus::Gone, ""}},
+        {"no such path", nullptr, "/dev/hidraw9", {OpenStatus::Gone, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newBus();
+        const int device = sim.add_device(ReaderVendor, 3);
+        if (c.fault != nullptr) {
+            c.fault(sim, device);
+        }
+
+        EXPECT_EQ(reader::TryOpenReader(c.path), c.result);
+        EXPECT_EQ(ReaderIsOpen(), c.result.opened());
+    }
+}
+
+TEST_F(ReaderConnectionTest, WithoutTheLibrarysErrorTextTheSystemsWordsAreGiven) {
+    sim.fail_open_with(sim.add_device(ReaderVendor, 3), EACCES);
+    reader::HidEntryPoints.hid_error = nullptr;
+
+    EXPECT_EQ(reader::TryOpenReader("/dev/simhid0"),
+              (reader::OpenResult{reader::OpenStatus::PermissionDenied, "Permission denied"}));
 }
 
 TEST_F(ReaderConnectionTest, PinnedExchangeReachesOnlyThePinnedReader) {

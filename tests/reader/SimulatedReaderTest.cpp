@@ -48,4 +48,49 @@ TEST_F(SimulatedReaderTest, ErasedThenWrittenImageReadsBack) {
     EXPECT_EQ(loadAll(), image);
 }
 
+TEST_F(SimulatedReaderTest, AStuckByteKeepsItsValueThroughEraseWriteAndSetImage) {
+    const int reader = sim.add_device(ReaderVendor, 3);
+    sim.stick_byte(reader, 0x41, 0x5A);
+    EXPECT_EQ(sim.image(reader)[0x41], 0x5A);
+
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+    EXPECT_EQ(sim.image(reader)[0x40], 0xFF);
+    EXPECT_EQ(sim.image(reader)[0x41], 0x5A);
+
+    ASSERT_EQ(reader::WriteConfigBlock(0x40, filled(0x00)), CommandResult::Ok);
+    Block expected = filled(0x00);
+    expected[1] = 0x5A;
+    Block read{};
+    ASSERT_EQ(reader::ReadConfigBlock(0x40, read), CommandResult::Ok);
+    EXPECT_EQ(read, expected);
+
+    config::ConfigParameter image{};
+    sim.set_image(reader, image.data());
+    EXPECT_EQ(sim.image(reader)[0x41], 0x5A);
+}
+
+TEST_F(SimulatedReaderTest, UnplugAtAnExchangeTakesTheReaderAwayForGood) {
+    const int reader = sim.add_device(ReaderVendor, 3);
+    sim.unplug_at(reader, 1);
+
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+    // The send fails; the exchange's reconnect finds no reader.
+    EXPECT_EQ(reader::WriteConfigBlock(0, filled(1)), CommandResult::NotSent);
+    EXPECT_EQ(sim.command_count(), 1);
+    EXPECT_TRUE(reader::ListReaders().empty());
+    EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
+}
+
+TEST_F(SimulatedReaderTest, ADeviceMovedToAnotherPathIsListedAndOpenedThere) {
+    const int reader = sim.add_device(ReaderVendor, 3);
+    sim.set_path(reader, "/dev/hidraw7");
+
+    ASSERT_EQ(reader::ListReaders().size(), 1u);
+    EXPECT_EQ(reader::ListReaders().front().path, "/dev/hidraw7");
+    EXPECT_FALSE(reader::OpenReader("/dev/simhid0"));
+    EXPECT_TRUE(reader::OpenReader("/dev/hidraw7"));
+    EXPECT_EQ(sim.device_opens(reader), 1);
+    EXPECT_EQ(sim.device_count(), 1);
+}
+
 } // namespace

@@ -42,4 +42,10 @@ inline void PrintTo(const ReaderCandidate& candidate, std::ostream* out) {
          << ::testing::PrintToString(candidate.serialNumber) << "}";
 }
 
+inline void PrintTo(const OpenResult& result, std::ostream* out) {
+    static const char* const names[] = {"Opened", "PermissionDenied", "Busy",
+                                        "Gone",   "NotConfirmed",     "Failed"};
+    *out << names[static_cast<int>(result.status)] << " \"" << result.message << "\"";
+}
+
 } // namespace reader

@@ -1,0 +1,188 @@
+// The window's hold on the reader during a Download or a Load: the reader lock, which another
+// program may have, and a reconnect that must reach the reader the transfer started with.
+#include "Unit1.h"
+
+#include "WindowTestSupport.h"
+#include "config/ConfigParameter.h"
+#include "simreader/SimReaderClient.h"
+#include "tests/support/LockHolder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Image = std::array<std::uint8_t, 512>;
+
+Image pattern(std::uint8_t seed) {
+    Image image;
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + seed);
+    return image;
+}
+
+std::vector<Pause> blockPauses(int blocks) {
+    std::vector<Pause> pauses;
+    for (int k = 0; k < blocks; ++k)
+        pauses.push_back({10ms, true, 3 + 3 * k});
+    return pauses;
+}
+
+} // namespace
+
+class ReaderHoldWindowTest : public QObject {
+    Q_OBJECT
+
+    SimReader sim{SIMREADER_LIBRARY};
+    std::unique_ptr<TestForm> form;
+
+    void openWindow() {
+        form = std::make_unique<TestForm>();
+        form->FormCreate(form.get());
+        form->show();
+    }
+
+    int commandsTo(int device) const {
+        int count = 0;
+        for (int i = 0; i < sim.command_count(); ++i)
+            count += sim.command(i).device == device;
+        return count;
+    }
+
+private slots:
+    void cleanup() {
+        QCOMPARE(sim.counters().bad_handle_calls, 0);
+        if (form)
+            form->close();
+        form.reset();
+    }
+
+    void aReaderThatAnotherProgramHoldsFailsTheTransferWithoutACommand_data() {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("leftOpen"); // by a Load before the other program took the lock
+
+        QTest::newRow("download") << true << false;
+        QTest::newRow("load") << false << false;
+        QTest::newRow("download, reader left open") << true << true;
+        QTest::newRow("load, reader left open") << false << true;
+    }
+
+    void aReaderThatAnotherProgramHoldsFailsTheTransferWithoutACommand() {
+        QFETCH(bool, download);
+        QFETCH(bool, leftOpen);
+        sim.load_default_bus();
+        const int reader = 2;
+        const Image before = pattern(1);
+        sim.set_image(reader, before.data());
+        openWindow();
+        QStringList lines = resetLines;
+        if (leftOpen) {
+            form->ButtonLoad->click();
+            lines << loadHeader << ok << "";
+            form->pauses.clear();
+        }
+        const int sentBefore = sim.counters().sends;
+        const config::ConfigParameter bufferBefore = config::ConfigBuffer;
+
+        {
+            LockHolder other("/dev/simhid2");
+            QCOMPARE(other.nextLine(), std::string("held"));
+            (download ? form->ButtonDownload : form->ButtonLoad)->click();
+        }
+
+        lines << (download ? downloadHeader : loadHeader) << error << "";
+        QCOMPARE(logLines(*form), lines);
+        // A load pauses before its first read as ever; no command follows the pause.
+        std::vector<Pause> pauses;
+        if (!download)
+            pauses.push_back({10ms, true, 0});
+        pauses.push_back({1000ms, true, 0});
+        QCOMPARE(form->pauses, pauses);
+        QCOMPARE(sim.counters().sends, sentBefore);
+        QCOMPARE(sim.image(reader), before);
+        if (!download)
+            QCOMPARE(config::ConfigBuffer, bufferBefore);
+
+        // Once the other program has let go, the same button goes through.
+        (download ? form->ButtonDownload : form->ButtonLoad)->click();
+        QCOMPARE(logLines(*form).mid(lines.size()),
+                 QStringList({download ? downloadHeader : loadHeader, ok, ""}));
+    }
+
+    void aReaderUnpluggedMidDownloadIsNotReplacedByAnother() {
+        sim.reset();
+        const int other = sim.add_device(0x0801, 9); // enumerated first once it is plugged
+        const int reader = sim.add_device(0x0801, 3);
+        sim.set_strings(other, L"Maker", L"Reader", L"SN-B");
+        sim.set_strings(reader, L"Maker", L"Reader", L"SN-A");
+        const Image otherImage = pattern(2);
+        sim.set_image(other, otherImage.data());
+        sim.unplug(other);
+        openWindow();
+        form->atPause = [&](std::size_t index) {
+            if (index == 10) { // before block 10
+                sim.unplug(reader);
+                sim.plug(other);
+            }
+        };
+
+        form->ButtonDownload->click();
+
+        QCOMPARE(logLines(*form), resetLines + QStringList({downloadHeader, error, ""}));
+        // The erase and blocks 0 to 9, all to the reader it started with; nothing after.
+        QCOMPARE(sim.command_count(), 11);
+        QCOMPARE(commandsTo(reader), 11);
+        QCOMPARE(sim.device_opens(other), 0);
+        QCOMPARE(sim.image(other), otherImage);
+        std::vector<Pause> pauses = blockPauses(11);
+        pauses.push_back({1000ms, true, 33});
+        QCOMPARE(form->pauses, pauses);
+
+        // The next Download searches from the start, as before, and finds the reader present.
+        form->atPause = nullptr;
+        form->ButtonDownload->click();
+        QCOMPARE(logLines(*form).mid(resetLines.size() + 3), QStringList({downloadHeader, ok, ""}));
+        QCOMPARE(commandsTo(other), 33);
+        QCOMPARE(sim.image(other), config::ConfigBuffer);
+    }
+
+    void aReaderRepluggedMidDownloadIsFoundAgainAndCompleted() {
+        sim.reset();
+        const int other = sim.add_device(0x0801, 9);
+        const int reader = sim.add_device(0x0801, 3);
+        sim.set_strings(other, L"Maker", L"Reader", L"SN-B");
+        sim.set_strings(reader, L"Maker", L"Reader", L"SN-A");
+        const Image otherImage = pattern(2);
+        sim.set_image(other, otherImage.data());
+        sim.unplug(other);
+        openWindow();
+        form->findChild<QLineEdit*>("EditPostStr")->setText("POST");
+        form->atPause = [&](std::size_t index) {
+            if (index == 10) {
+                // Back under a new node, after another reader that is enumerated first.
+                sim.unplug(reader);
+                sim.set_path(reader, "/dev/hidraw9");
+                sim.plug(other);
+                sim.plug(reader);
+            }
+        };
+
+        form->ButtonDownload->click();
+
+        QCOMPARE(logLines(*form), resetLines + QStringList({downloadHeader, ok, ""}));
+        QCOMPARE(commandsTo(reader), 33);
+        QCOMPARE(sim.device_opens(other), 0);
+        QCOMPARE(sim.image(reader), config::ConfigBuffer);
+        QCOMPARE(sim.image(other), otherImage);
+        QCOMPARE(form->pauses, blockPauses(32));
+    }
+};
+
+QTEST_MAIN(ReaderHoldWindowTest)
+#include "ReaderHoldWindowTest.moc"
