@@ -3,6 +3,7 @@
 
 #include "reader/HidLink.h"
 
+#include "reader/WideText.h"
 #include "reader/windows/HidEntryPoints.h"
 #include "reader/windows/PlatformCalls.h"
 #include "reader/windows/ReaderHandle.h"
@@ -12,6 +13,7 @@
 #include <cwchar>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace reader {
@@ -147,18 +149,53 @@ std::optional<HIDD_ATTRIBUTES> readerAttributes(HANDLE device) {
 
 // ReaderHandle holds an open device: keeps it as the reader when it is one, with its preparsed
 // data and capabilities, and otherwise closes it.
-bool acceptIfReader() {
+OpenStatus acceptIfReader() {
+    if (!readerAttributes(ReaderHandle)) {
+        link::close();
+        return OpenStatus::NotConfirmed;
+    }
     PHIDP_PREPARSED_DATA preparsed = nullptr;
-    if (!readerAttributes(ReaderHandle) || HidEntryPoints.HidD_GetPreparsedData == nullptr ||
+    if (HidEntryPoints.HidD_GetPreparsedData == nullptr ||
         !succeeded(HidEntryPoints.HidD_GetPreparsedData(ReaderHandle, &preparsed))) {
         link::close();
-        return false;
+        return OpenStatus::Failed;
     }
     PreparsedData = preparsed;
     if (HidEntryPoints.HidP_GetCaps != nullptr) {
         HidEntryPoints.HidP_GetCaps(PreparsedData, &ReaderCaps); // its status is of no use here
     }
-    return true;
+    return OpenStatus::Opened;
+}
+
+// Why CreateFileA could not open a device.
+OpenStatus statusOf(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return OpenStatus::PermissionDenied;
+    case ERROR_SHARING_VIOLATION:
+        return OpenStatus::Busy;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+        return OpenStatus::Gone;
+    default:
+        return OpenStatus::Failed;
+    }
+}
+
+// The system's own words for an error, as UTF-8, without the line end it adds.
+std::string systemMessage(DWORD error) {
+    std::array<wchar_t, 512> text{};
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                       0, text.data(), static_cast<DWORD>(text.size()), nullptr);
+    std::wstring_view message(text.data(), length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.remove_suffix(1);
+    }
+    return toUtf8(message);
 }
 
 // Closes a device opened for a listing on every way out.
@@ -233,19 +270,28 @@ bool openFirst() {
         if (ReaderHandle == INVALID_HANDLE_VALUE) {
             return false;
         }
-        accepted = acceptIfReader();
+        accepted = acceptIfReader() == OpenStatus::Opened;
         return accepted;
     });
     return accepted;
 }
 
-bool open(const std::string& path) {
+OpenResult open(const std::string& path) {
     close();
-    ReaderHandle = openForExchange(path.c_str());
-    if (ReaderHandle == INVALID_HANDLE_VALUE) {
-        return false;
+    if (HidEntryPoints.HidD_GetAttributes == nullptr) {
+        return {OpenStatus::Failed, {}}; // no HID.DLL: nothing could confirm a reader
     }
-    return acceptIfReader();
+    // As openForExchange, keeping why the open for reading and writing failed: the open for
+    // queries only that follows tells less.
+    ReaderHandle = openDevice(path.c_str(), GENERIC_READ | GENERIC_WRITE);
+    if (ReaderHandle == INVALID_HANDLE_VALUE) {
+        const DWORD error = PlatformCalls.GetLastError();
+        ReaderHandle = openDevice(path.c_str(), 0);
+        if (ReaderHandle == INVALID_HANDLE_VALUE) {
+            return {statusOf(error), systemMessage(error)};
+        }
+    }
+    return {acceptIfReader(), {}};
 }
 
 void close() {

@@ -63,6 +63,58 @@ TEST(OpenReader, OpensTheListedReaderAtThePathAndNoOtherDevice) {
     expectHeldOnly(bus, {"rdrB"});
 }
 
+// Why a reader at a path did not open: from the first open's last error, or from what the open
+// device showed.
+TEST(OpenReader, SaysWhyTheReaderDidNotOpen) {
+    struct Case {
+        const char* name;
+        void (*change)(winsim::SimulatedWindowsBus&, int device);
+        reader::OpenStatus status;
+        Calls calls;
+    };
+    const Calls refused = {"CreateFileA rdr rw", "GetLastError", "CreateFileA rdr 0"};
+    const Case cases[] = {
+        {"no right to open it",
+         [](auto& bus, int d) { bus.device(d).opens = winsim::Opens::Never; },
+         reader::OpenStatus::PermissionDenied, refused},
+        {"another program holds it",
+         [](auto& bus, int d) {
+             bus.device(d).opens = winsim::Opens::Never;
+             bus.device(d).openError = ERROR_SHARING_VIOLATION;
+         },
+         reader::OpenStatus::Busy, refused},
+        {"unplugged", [](auto& bus, int d) { bus.unplug(d); }, reader::OpenStatus::Gone, refused},
+        {"not a reader once open",
+         [](auto& bus, int d) { bus.device(d).productId = 4; },
+         reader::OpenStatus::NotConfirmed,
+         {"CreateFileA rdr rw", "HidD_GetAttributes rdr", "CloseHandle rdr"}},
+        {"no preparsed data",
+         [](auto& bus, int d) { bus.device(d).givesPreparsedData = false; },
+         reader::OpenStatus::Failed,
+         {"CreateFileA rdr rw", "HidD_GetAttributes rdr", "HidD_GetPreparsedData rdr",
+          "CloseHandle rdr"}},
+        {"open for queries only",
+         [](auto& bus, int d) { bus.device(d).opens = winsim::Opens::QueryOnly; },
+         reader::OpenStatus::Opened,
+         {"CreateFileA rdr rw", "GetLastError", "CreateFileA rdr 0", "HidD_GetAttributes rdr",
+          "HidD_GetPreparsedData rdr", "HidP_GetCaps rdr"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundBus bus;
+        const int device = bus.add(winsim::reader("rdr"));
+        c.change(bus, device);
+
+        const reader::OpenResult result = reader::link::open(bus.device(device).path());
+
+        EXPECT_EQ(result.status, c.status);
+        // The system's own words for a refused open.
+        EXPECT_EQ(!result.message.empty(), c.calls == refused) << result.message;
+        EXPECT_EQ(bus.calls(), c.calls);
+        expectHeldOnly(bus, result.opened() ? Calls{"rdr"} : Calls{});
+    }
+}
+
 // Within one transfer a reconnect reaches the reader it started with, or none.
 TEST(ReaderPin, AReconnectReachesThePinnedReaderOnly) {
     BoundBus bus;

@@ -282,7 +282,7 @@ struct SimulatedWindowsBus::State {
         }
         const Opens opens = found->opens;
         if (opens == Opens::Never || (readWrite && opens == Opens::QueryOnly)) {
-            s.lastError = ERROR_ACCESS_DENIED;
+            s.lastError = found->openError;
             return INVALID_HANDLE_VALUE;
         }
         const auto handle = s.token<HANDLE>();

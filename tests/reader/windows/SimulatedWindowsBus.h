@@ -42,6 +42,7 @@ struct Device {
     USHORT vendorId = 0;
     USHORT productId = 0;
     Opens opens = Opens::ReadWrite;
+    DWORD openError = ERROR_ACCESS_DENIED; // the last error of an open that it refuses
     SizeQuery sizeQuery = SizeQuery::AsksForBuffer;
     bool detailReads = true;
     bool attributesRead = true;
