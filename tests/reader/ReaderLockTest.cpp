@@ -9,9 +9,16 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <system_error>
 
+#ifdef _WIN32
+#include <iostream>
+
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -136,6 +143,8 @@ TEST_F(ReaderLockTest, TheFreeLockIsTakenWithoutWaiting) {
     EXPECT_EQ(waited, 0);
 }
 
+#ifndef _WIN32
+
 TEST_F(ReaderLockTest, LockFilesLiveInAFolderOfTheirOwnUnderTheRuntimeFolder) {
     const ReaderLock lock = ReaderLock::tryTake(Reader);
     ASSERT_TRUE(lock.held());
@@ -233,5 +242,99 @@ TEST_F(ReaderLockTest, ALockFileThatIsASymbolicLinkIsNotFollowed) {
     EXPECT_EQ(lock.error(), std::error_code(ELOOP, std::system_category()));
     EXPECT_FALSE(fs::exists(target));
 }
+
+#else
+
+// A symbolic link as Windows makes it, a reparse point, or false where the system makes none
+// (without the right to, or under Wine, which makes the host's own links, seen through as what
+// they point to). The C++ library of MinGW makes no symbolic links at all.
+bool makeReparsePoint(const fs::path& target, const fs::path& link, bool folder) {
+    if (!CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
+                             folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0)) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(link.wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+constexpr const char* NoReparsePoints = "this system makes no symbolic links as reparse points";
+
+TEST_F(ReaderLockTest, LockFilesLiveInAFolderOfTheirOwnUnderTheLocalApplicationData) {
+    const ReaderLock lock = ReaderLock::tryTake(Reader);
+    ASSERT_TRUE(lock.held());
+
+    EXPECT_TRUE(fs::is_directory(runtime.lockFolder()));
+    EXPECT_TRUE(fs::is_regular_file(runtime.lockFolder() / reader::readerLockFileName(Reader)));
+}
+
+TEST_F(ReaderLockTest, WithoutAnAbsoluteLocalApplicationDataTheTemporaryFolderIsUsed) {
+    const fs::path own = fs::temp_directory_path() / "veltrane-locks";
+    for (const char* localData : {"", "relative\\data", "C:relative"}) {
+        SCOPED_TRACE(localData);
+        _putenv_s("LOCALAPPDATA", localData);
+        SetEnvironmentVariableA("LOCALAPPDATA", *localData != 0 ? localData : nullptr);
+        std::error_code error;
+        std::string where;
+        const std::string folder = reader::lockFolder(error, where);
+        EXPECT_FALSE(error) << error.message();
+        EXPECT_TRUE(fs::equivalent(folder, own)) << folder;
+    }
+}
+
+TEST_F(ReaderLockTest, AFolderThatIsNotAFolderOfItsOwnIsRefused) {
+    struct Case {
+        const char* name;
+        bool (*make)(const fs::path& folder); // false: this system cannot make it
+        reader::LockFolderProblem problem;
+    };
+    const Case cases[] = {
+        {"a symbolic link to a folder",
+         [](const fs::path& f) {
+             fs::create_directories(f.string() + "-real");
+             return makeReparsePoint(f.string() + "-real", f, true);
+         },
+         LockFolderProblem::IsSymlink},
+        {"a file",
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             std::ofstream(f) << "x";
+             return true;
+         },
+         LockFolderProblem::NotAFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrivateRuntimeDir fresh;
+        if (!c.make(fresh.lockFolder())) {
+            std::cout << c.name << " left out: " << NoReparsePoints << "\n";
+            continue;
+        }
+
+        EXPECT_EQ(reader::prepareLockFolder(fresh.lockFolder().string()),
+                  make_error_code(c.problem));
+        const ReaderLock lock = ReaderLock::tryTake(Reader);
+        EXPECT_EQ(lock.status(), LockStatus::Failed);
+        EXPECT_EQ(lock.error(), make_error_code(c.problem));
+        EXPECT_EQ(lock.where(), fresh.lockFolder().string());
+    }
+}
+
+TEST_F(ReaderLockTest, ALockFileThatIsASymbolicLinkIsNotFollowed) {
+    fs::create_directories(runtime.lockFolder());
+    const fs::path target = runtime.path() / "elsewhere";
+    if (!makeReparsePoint(target, runtime.lockFolder() / reader::readerLockFileName(Reader),
+                          false)) {
+        GTEST_SKIP() << NoReparsePoints;
+    }
+
+    const ReaderLock lock = ReaderLock::tryTake(Reader);
+
+    EXPECT_EQ(lock.status(), LockStatus::Failed);
+    EXPECT_EQ(lock.error(), std::error_code(ERROR_CANT_RESOLVE_FILENAME, std::system_category()));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+#endif
 
 } // namespace

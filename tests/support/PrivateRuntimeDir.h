@@ -1,7 +1,8 @@
 #pragma once
 
-// Points XDG_RUNTIME_DIR at a fresh folder for as long as it lives, so that the reader locks
-// of one test never meet those of a test running beside it, or of anything else on the machine.
+// Points the reader locks at a fresh folder for as long as it lives, so that the locks of one
+// test never meet those of a test running beside it, or of anything else on the machine: the
+// folder stands in for XDG_RUNTIME_DIR, or on Windows for the local application data.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,27 +10,22 @@
 #include <stdexcept>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 class PrivateRuntimeDir {
 public:
     PrivateRuntimeDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "veltrane-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp");
-        }
-        path_ = pattern;
-        if (const char* before = std::getenv("XDG_RUNTIME_DIR")) {
+        path_ = makeFolder();
+        if (const char* before = std::getenv(Variable)) {
             before_ = before;
         }
-        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+        setVariable(path_.string().c_str());
     }
 
     ~PrivateRuntimeDir() {
-        if (before_) {
-            setenv("XDG_RUNTIME_DIR", before_->c_str(), 1);
-        } else {
-            unsetenv("XDG_RUNTIME_DIR");
-        }
+        setVariable(before_ ? before_->c_str() : nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -39,9 +35,56 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
     // Where the reader locks go.
-    std::filesystem::path lockFolder() const { return path_ / "veltrane"; }
+    std::filesystem::path lockFolder() const {
+#ifdef _WIN32
+        return path_ / "veltrane" / "locks";
+#else
+        return path_ / "veltrane";
+#endif
+    }
 
 private:
+#ifdef _WIN32
+    static constexpr const char* Variable = "LOCALAPPDATA";
+
+    static std::filesystem::path makeFolder() {
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
+        for (unsigned attempt = 0;; ++attempt) {
+            const std::filesystem::path folder =
+                temporary / ("veltrane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                             std::to_string(attempt));
+            if (std::filesystem::create_directory(folder)) {
+                return folder;
+            }
+        }
+    }
+
+    // Through the C library and the system both: getenv reads the one, the lock the other.
+    static void setVariable(const char* value) {
+        _putenv_s(Variable, value != nullptr ? value : "");
+        SetEnvironmentVariableA(Variable, value);
+    }
+#else
+    static constexpr const char* Variable = "XDG_RUNTIME_DIR";
+
+    static std::filesystem::path makeFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "veltrane-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp");
+        }
+        return pattern;
+    }
+
+    static void setVariable(const char* value) {
+        if (value != nullptr) {
+            setenv(Variable, value, 1);
+        } else {
+            unsetenv(Variable);
+        }
+    }
+#endif
+
     std::filesystem::path path_;
     std::optional<std::string> before_;
 };
