@@ -4,8 +4,11 @@
 
 #include "reader/CommandExchange.h"
 #include "reader/ReaderConnection.h"
+#include "reader/ReaderLock.h"
+#include "tests/support/PrivateRuntimeDir.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 namespace {
@@ -135,6 +138,50 @@ TEST(ReaderPin, AReconnectReachesThePinnedReaderOnly) {
     EXPECT_EQ(bus.commands()[0].first, "rdrB");
     EXPECT_EQ(bus.commands()[1].first, "rdrB");
     expectHeldOnly(bus, {}); // the pin's end closed the reader
+}
+
+// veltranectl's session: the chosen reader locked before any command, every reconnect to it
+// alone, the lock let go at the end.
+TEST(ReaderSession, TheCommandLinesSessionLocksTheChosenReaderAndKeepsToIt) {
+    const PrivateRuntimeDir runtime;
+    BoundBus bus;
+    Device first = winsim::reader("rdrA");
+    first.serialNumber = L"A-1";
+    bus.add(first);
+    Device chosen = winsim::reader("rdrB");
+    chosen.serialNumber = L"B-2";
+    const int device = bus.add(chosen);
+    {
+        const reader::ReaderSession session(reader::ListReaders().at(1), std::chrono::seconds(0));
+        EXPECT_FALSE(session.refusal());
+        EXPECT_FALSE(reader::ReaderLock::tryTake(chosen.path()).held());
+
+        EXPECT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+        bus.unplug(device);
+        EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent); // rdrA is not taken instead
+    }
+    ASSERT_EQ(bus.commands().size(), 1u);
+    EXPECT_EQ(bus.commands()[0].first, "rdrB");
+    EXPECT_TRUE(reader::ReaderLock::tryTake(chosen.path()).held());
+    expectHeldOnly(bus, {});
+}
+
+TEST(ReaderSession, AReaderThatAnotherHolderHasIsNeitherOpenedNorSentTo) {
+    const PrivateRuntimeDir runtime;
+    BoundBus bus;
+    const Device held = winsim::reader("rdr");
+    bus.add(held);
+    const reader::ReaderLock other = reader::ReaderLock::tryTake(held.path());
+    ASSERT_TRUE(other.held());
+
+    const reader::ReaderSession session(reader::ListReaders().at(0), std::chrono::seconds(0));
+
+    ASSERT_TRUE(session.refusal());
+    EXPECT_EQ(session.refusal()->status, reader::LockStatus::Busy);
+    EXPECT_EQ(reader::EraseConfig(0), CommandResult::NotSent);
+    EXPECT_FALSE(anyCall(bus, "CreateFileA rdr rw"));
+    EXPECT_TRUE(bus.commands().empty());
+    expectHeldOnly(bus, {});
 }
 
 } // namespace
