@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cli/Console.h"
+#include "config/ConfigParameter.h"
+#include "config/Settings.h"
+#include "reader/HidLink.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace cli {
+
+// Objects keep their keys in the order they were added.
+using Json = nlohmann::ordered_json;
+
+// Each setting's key with its value as a profile holds it, in the settings' order.
+Json settingsJson(const config::Settings& settings);
+
+// {"settings": ..., "image": "<1024 hex digits>"}
+Json configurationJson(const config::ConfigParameter& image);
+
+// Path, ids ("0801", "0003") and the device's strings.
+Json readerJson(const reader::ReaderCandidate& reader);
+
+// "0x040", as offsets are shown.
+std::string hexOffset(std::size_t offset);
+
+// One JSON document on stdout.
+void printJson(const Console& console, const Json& document);
+
+} // namespace cli
