@@ -17,7 +17,9 @@ namespace cli {
 
 class CommandLine {
 public:
-    // What a subcommand does once the command line is parsed; it may throw Failure.
+    // What a subcommand does once the command line is parsed. It may throw Failure, and run()
+    // takes any other exception for a failure before a reader was changed (exit 6): a command
+    // that changes a reader must catch what follows the change and report the reader's state.
     using Runner = std::function<ExitCode(Session&)>;
 
     explicit CommandLine(CLI::App& app)

@@ -9,12 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace cli {
 
 namespace {
+
+// Far more than any profile; a device or a pipe that never ends is not read to the end.
+constexpr std::size_t LargestFile = 1 << 20;
 
 std::string readWholeFile(const std::string& path) {
     std::error_code ignored;
@@ -25,12 +26,16 @@ std::string readWholeFile(const std::string& path) {
     if (!file) {
         throw Failure(ExitCode::BadUsage, "cannot read " + path + ": " + std::strerror(errno));
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
+    std::string bytes(LargestFile + 1, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (file.bad()) {
         throw Failure(ExitCode::BadUsage, "cannot read " + path);
     }
-    return std::move(bytes).str();
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    if (bytes.size() > LargestFile) {
+        throw Failure(ExitCode::BadUsage, path + ": too large for a profile or a raw image");
+    }
+    return bytes;
 }
 
 } // namespace

@@ -46,7 +46,8 @@ void ConfigOutput::write(const config::ConfigParameter& image, Json result) {
         result.update(configurationJson(image));
         printJson(session_.console(), result);
     } else if (!file_) {
-        session_.console().out << content << std::flush;
+        session_.console().out << content;
+        finishOutput(session_.console());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "cli/Console.h"
 
+#include "cli/Failure.h"
+
 #include <cstdio>
 #include <iostream>
 
@@ -34,6 +36,12 @@ void Console::message(std::string_view text) const {
         text.remove_prefix(end + 1);
     }
     err.flush();
+}
+
+void finishOutput(const Console& console) {
+    if (!console.out.flush()) {
+        throw Failure(ExitCode::BadUsage, "cannot write to stdout");
+    }
 }
 
 Console processConsole() {

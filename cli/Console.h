@@ -17,6 +17,10 @@ struct Console {
     void message(std::string_view text) const;
 };
 
+// Flushes stdout; throws Failure (BadUsage) when what was written there did not all go out
+// (a full disk, a closed pipe), so that a lost result is never reported as success.
+void finishOutput(const Console& console);
+
 // The process's own stdout and stderr, stdout switched to binary where the platform translates
 // line ends, so that a raw image goes out byte for byte.
 Console processConsole();

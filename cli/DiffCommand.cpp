@@ -70,7 +70,7 @@ void printText(const Console& console, const Differences& differences) {
         console.out << hexOffset(byte.offset) << ": " << byteText(byte.a) << " -> "
                     << byteText(byte.b) << '\n';
     }
-    console.out.flush();
+    finishOutput(console);
 }
 
 Json valueJson(std::size_t position, const config::SettingValue& value) {

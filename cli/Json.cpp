@@ -56,8 +56,13 @@ std::string hexOffset(std::size_t offset) {
     return "0x" + hexDigits(static_cast<unsigned>(offset), 3);
 }
 
+std::string jsonText(const Json& document) {
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 void printJson(const Console& console, const Json& document) {
-    console.out << document.dump(2) << '\n' << std::flush;
+    console.out << jsonText(document);
+    finishOutput(console);
 }
 
 } // namespace cli

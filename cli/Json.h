@@ -26,7 +26,11 @@ Json readerJson(const reader::ReaderCandidate& reader);
 // "0x040", as offsets are shown.
 std::string hexOffset(std::size_t offset);
 
-// One JSON document on stdout.
+// The document as printed: indented, any text that is not UTF-8 shown as U+FFFD (a file or
+// device name need not be UTF-8).
+std::string jsonText(const Json& document);
+
+// One JSON document on stdout; throws Failure as finishOutput does.
 void printJson(const Console& console, const Json& document);
 
 } // namespace cli

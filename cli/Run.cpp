@@ -55,7 +55,9 @@ std::string footer() {
 void reportFailure(const Console& console, bool json, ExitCode code, const std::string& message) {
     console.message(message);
     if (json) {
-        printJson(console, Json{{"exit_code", static_cast<int>(code)}, {"error", message}});
+        // Said already on stderr; a stdout that cannot take it changes nothing.
+        console.out << jsonText(Json{{"exit_code", static_cast<int>(code)}, {"error", message}})
+                    << std::flush;
     }
 }
 
@@ -106,6 +108,11 @@ int run(const std::vector<std::string>& args, Console& console, const std::strin
     } catch (const Failure& failure) {
         reportFailure(console, session.options().json, failure.code(), failure.what());
         return static_cast<int>(failure.code());
+    } catch (const std::exception& error) {
+        // Nothing that escapes a command has changed a reader: a command that changes one
+        // reports the reader's state itself (CommandLine.h).
+        reportFailure(console, session.options().json, ExitCode::Unchanged, error.what());
+        return static_cast<int>(ExitCode::Unchanged);
     }
 }
 

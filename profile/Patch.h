@@ -16,9 +16,6 @@ struct Patch {
     friend bool operator==(const Patch&, const Patch&) = default;
 };
 
-// The patch that names every setting that has a key, with its value in settings.
-Patch completePatch(const config::Settings& settings);
-
 // The image that writing the patch over image gives: image decoded as the window would, the
 // patch's values put in place of the settings they name, and the result encoded over image as
 // the window's encode does (the bytes no setting owns are kept, the forced ones forced).

@@ -101,6 +101,26 @@ TEST_F(CliTest, ReportsAFileThatCannotBeRead) {
     EXPECT_TRUE(noReaderTouched());
 }
 
+// A device that never ends is not read to its end.
+TEST_F(CliTest, RefusesAFileTooLargeForAConfiguration) {
+    const RunResult result = run({"diff", "/dev/zero", "reader"});
+
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err, "veltranectl: /dev/zero: too large for a profile or a raw image\n");
+    EXPECT_TRUE(noReaderTouched());
+}
+
+TEST_F(CliTest, JsonShowsANameThatIsNotUtf8) {
+    const std::string name = file("caf\xE9.bin", bytesOf(config::DefaultConfig));
+
+    const RunResult result = run({"--json", "diff", name, name});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["a"], path("caf\uFFFD.bin"));
+    EXPECT_EQ(json["same"], true);
+}
+
 TEST_F(CliTest, JsonReportsTheErrorToo) {
     const std::string bad = file("bad.toml", Header + "[output]\nbeep = 1\n");
 

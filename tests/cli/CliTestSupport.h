@@ -69,6 +69,9 @@ protected:
     RunResult run(std::vector<std::string> args) {
         std::ostringstream out;
         std::ostringstream err;
+        if (stdoutFails) {
+            out.setstate(std::ios::badbit); // as a full disk or a closed pipe leaves it
+        }
         cli::Console console{out, err, stdoutIsTerminal, stderrIsTerminal};
         args.insert(args.begin(), "veltranectl");
         const int code = cli::run(args, console, SIMREADER_LIBRARY);
@@ -117,5 +120,6 @@ protected:
     SimReader& sim = simulatedReader();
     std::filesystem::path folder;
     bool stdoutIsTerminal = false;
+    bool stdoutFails = false;
     bool stderrIsTerminal = false;
 };

@@ -183,6 +183,19 @@ TEST_F(ReadCommand, ChecksTheOutputBeforeTouchingTheReader) {
     EXPECT_TRUE(noReaderTouched());
 }
 
+// A result that did not reach stdout is never reported as success.
+TEST_F(ReadCommand, FailsWhenStdoutCannotBeWritten) {
+    addReader(config::DefaultConfig);
+    stdoutFails = true;
+
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"read"}, {"read", "--raw"}, {"read", "--json"}, {"default"}}) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.code, 2) << args.back();
+        EXPECT_EQ(result.err, "veltranectl: cannot write to stdout\n");
+    }
+}
+
 TEST_F(ReadCommand, WritesNoRawImageToATerminal) {
     addReader(config::DefaultConfig);
     stdoutIsTerminal = true;

@@ -36,6 +36,19 @@ testing::AssertionResult sameImage(const ConfigParameter& actual, const ConfigPa
     return testing::AssertionFailure() << "images differ:" << diff.str();
 }
 
+// The patch that names every setting that has a key, with its value in settings: what a profile
+// written from those settings must read back as.
+profile::Patch completePatch(const config::Settings& settings) {
+    profile::Patch patch;
+    const auto& fields = config::settingFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!fields[i].key.empty()) {
+            patch.values.emplace(i, settings.values[i]);
+        }
+    }
+    return patch;
+}
+
 // For every image x: the profile written from x, read back and written over x, gives
 // encode(decode(x)) over x, the bytes a Load and a Download in the window give.
 void expectRoundTrip(const ConfigParameter& image) {
@@ -47,7 +60,7 @@ void expectRoundTrip(const ConfigParameter& image) {
     } catch (const profile::InvalidProfile& invalid) {
         FAIL() << invalid.what() << "\n" << text;
     }
-    EXPECT_EQ(patch, profile::completePatch(settings)) << text;
+    EXPECT_EQ(patch, completePatch(settings)) << text;
     EXPECT_TRUE(sameImage(profile::applyPatch(patch, image), encodedOver(image))) << text;
 }
 
