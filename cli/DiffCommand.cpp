@@ -25,7 +25,7 @@ struct DiffOptions {
     std::string b;
 };
 
-// A side of the comparison: a checked file, or the reader when file is empty.
+// A side of the comparison: a checked file, or the reader when there is no file.
 struct Side {
     std::string name;
     std::optional<ConfigFile> file;
@@ -73,20 +73,13 @@ void printText(const Console& console, const Differences& differences) {
     finishOutput(console);
 }
 
-Json valueJson(std::size_t position, const config::SettingValue& value) {
-    const profile::ProfileValue profileValue = shown(position, value);
-    if (const bool* flag = std::get_if<bool>(&profileValue)) {
-        return *flag;
-    }
-    return std::get<std::string>(profileValue);
-}
-
 Json differencesJson(const Differences& differences) {
     Json settings = Json::array();
     for (const SettingDifference& setting : differences.settings) {
-        settings.push_back({{"key", config::settingFields()[setting.position].key},
-                            {"a", valueJson(setting.position, setting.a)},
-                            {"b", valueJson(setting.position, setting.b)}});
+        const config::SettingField& field = config::settingFields()[setting.position];
+        settings.push_back({{"key", field.key},
+                            {"a", settingJson(field, setting.a)},
+                            {"b", settingJson(field, setting.b)}});
     }
     Json bytes = Json::array();
     for (const ByteDifference& byte : differences.bytes) {

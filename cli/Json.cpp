@@ -15,21 +15,22 @@ std::string hexDigits(unsigned value, int width) {
     return digits;
 }
 
-Json profileJson(const profile::ProfileValue& value) {
-    if (const bool* flag = std::get_if<bool>(&value)) {
+} // namespace
+
+Json settingJson(const config::SettingField& field, const config::SettingValue& value) {
+    const profile::ProfileValue shown = profile::profileValue(field, value);
+    if (const bool* flag = std::get_if<bool>(&shown)) {
         return *flag;
     }
-    return std::get<std::string>(value);
+    return std::get<std::string>(shown);
 }
-
-} // namespace
 
 Json settingsJson(const config::Settings& settings) {
     Json json = Json::object();
     const auto& fields = config::settingFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (!fields[i].key.empty()) {
-            json[fields[i].key] = profileJson(profile::profileValue(fields[i], settings.values[i]));
+            json[fields[i].key] = settingJson(fields[i], settings.values[i]);
         }
     }
     return json;

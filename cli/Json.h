@@ -14,6 +14,9 @@ namespace cli {
 // Objects keep their keys in the order they were added.
 using Json = nlohmann::ordered_json;
 
+// A setting's value as a profile holds it: true, false or a string.
+Json settingJson(const config::SettingField& field, const config::SettingValue& value);
+
 // Each setting's key with its value as a profile holds it, in the settings' order.
 Json settingsJson(const config::Settings& settings);
 
