@@ -22,18 +22,18 @@ constexpr bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-char toByte(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-        return static_cast<char>(c);
-    }
-    const auto it = std::find(HighControls.begin(), HighControls.end(), c);
-    if (it == HighControls.end()) {
-        return '?';
-    }
-    return static_cast<char>(0x80 + (it - HighControls.begin()));
-}
-
 } // namespace
+
+std::optional<std::uint8_t> windows1252Byte(char32_t character) {
+    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
+        return static_cast<std::uint8_t>(character);
+    }
+    const auto it = std::find(HighControls.begin(), HighControls.end(), character);
+    if (it == HighControls.end()) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(0x80 + (it - HighControls.begin()));
+}
 
 std::u16string fromWindows1252(std::string_view bytes) {
     std::u16string text;
@@ -53,7 +53,7 @@ std::string toWindows1252(std::u16string_view text) {
         if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
             ++i; // one character beyond the code page, one '?'
         }
-        bytes.push_back(toByte(c));
+        bytes.push_back(static_cast<char>(windows1252Byte(c).value_or('?')));
     }
     return bytes;
 }

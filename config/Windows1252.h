@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,9 @@ std::u16string fromWindows1252(std::string_view bytes);
 // A character that Windows-1252 cannot represent becomes '?' (a surrogate pair counts as one
 // character).
 std::string toWindows1252(std::u16string_view text);
+
+// The byte that stands for one character (a Unicode code point), or none when Windows-1252 cannot
+// represent it; for a caller that must refuse such a character rather than replace it.
+std::optional<std::uint8_t> windows1252Byte(char32_t character);
 
 } // namespace config

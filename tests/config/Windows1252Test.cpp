@@ -8,6 +8,7 @@ namespace {
 
 using config::fromWindows1252;
 using config::toWindows1252;
+using config::windows1252Byte;
 
 TEST(Windows1252, EveryNonZeroByteSurvivesTheRoundTrip) {
     std::string all;
@@ -20,6 +21,23 @@ TEST(Windows1252, EveryNonZeroByteSurvivesTheRoundTrip) {
         all += one;
     }
     EXPECT_EQ(toWindows1252(fromWindows1252(all)), all);
+}
+
+TEST(Windows1252, EveryByteIsTheByteOfItsOwnCharacter) {
+    for (int byte = 0; byte <= 0xFF; ++byte) {
+        const std::u16string text = fromWindows1252(std::string(1, static_cast<char>(byte)));
+        EXPECT_EQ(windows1252Byte(text[0]), byte) << "U+" << std::hex << int{text[0]};
+    }
+}
+
+// Strict lookup: no replacement character, whatever lies beyond the code page.
+TEST(Windows1252, HasNoByteForACharacterBeyondTheCodePage) {
+    for (const char32_t character :
+         {U'\u0080', U'\u009F', U'\u0100', U'\u20AD', U'\uFFFD', char32_t{0xD83D}, char32_t{0xDE00},
+          U'\U0001F600', char32_t{0x110000}}) {
+        EXPECT_EQ(windows1252Byte(character), std::nullopt)
+            << "U+" << std::hex << std::uint32_t{character};
+    }
 }
 
 // The block where the code page differs from Latin-1, written as the characters themselves.

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "config/ConfigParameter.h"
+#include "profile/Patch.h"
+
+#include <string>
+#include <variant>
+
+namespace cli {
+
+// A configuration file as veltranectl takes it: a profile, which is a patch of settings, or a
+// raw image of exactly 512 bytes for an exact clone.
+struct ConfigFile {
+    std::string name; // as the user gave it
+    std::variant<profile::Patch, config::ConfigParameter> content;
+
+    bool isProfile() const { return std::holds_alternative<profile::Patch>(content); }
+};
+
+// Reads a file and checks all of it, telling a profile from a raw image by its content
+// (profile::isProfileText). Throws Failure (BadUsage) when it cannot be read, when a profile
+// has problems (each named by file, line and key), or when a raw image is not 512 bytes.
+ConfigFile readConfigFile(const std::string& path);
+
+// The image that writing the file over current gives: a raw image as it is, or a profile's
+// settings in place of current's (profile::applyPatch).
+config::ConfigParameter targetImage(const ConfigFile& file, const config::ConfigParameter& current);
+
+} // namespace cli

@@ -1,0 +1,54 @@
+#include "cli/Console.h"
+
+#include "cli/Failure.h"
+
+#include <cstdio>
+#include <iostream>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+namespace {
+
+bool isTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
+} // namespace
+
+void Console::message(std::string_view text) const {
+    while (true) {
+        const std::size_t end = text.find('\n');
+        err << "veltranectl: " << text.substr(0, end) << '\n';
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    err.flush();
+}
+
+void finishOutput(const Console& console) {
+    if (!console.out.flush()) {
+        throw Failure(ExitCode::BadUsage, "cannot write to stdout");
+    }
+}
+
+Console processConsole() {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return Console{std::cout, std::cerr, isTerminal(stdout), isTerminal(stderr)};
+}
+
+} // namespace cli

@@ -1,0 +1,69 @@
+#include "cli/Json.h"
+
+#include "cli/TextConversion.h"
+#include "profile/ProfileValue.h"
+
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+
+std::string hexDigits(unsigned value, int width) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%0*x", width, value);
+    return digits;
+}
+
+} // namespace
+
+Json settingJson(const config::SettingField& field, const config::SettingValue& value) {
+    const profile::ProfileValue shown = profile::profileValue(field, value);
+    if (const bool* flag = std::get_if<bool>(&shown)) {
+        return *flag;
+    }
+    return std::get<std::string>(shown);
+}
+
+Json settingsJson(const config::Settings& settings) {
+    Json json = Json::object();
+    const auto& fields = config::settingFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!fields[i].key.empty()) {
+            json[fields[i].key] = settingJson(fields[i], settings.values[i]);
+        }
+    }
+    return json;
+}
+
+Json configurationJson(const config::ConfigParameter& image) {
+    std::string hex;
+    for (const std::uint8_t byte : image) {
+        hex += hexDigits(byte, 2);
+    }
+    return Json{{"settings", settingsJson(config::decodeSettings(image))}, {"image", hex}};
+}
+
+Json readerJson(const reader::ReaderCandidate& reader) {
+    return Json{{"path", reader.path},
+                {"vendor_id", hexDigits(reader.vendorId, 4)},
+                {"product_id", hexDigits(reader.productId, 4)},
+                {"manufacturer", toUtf8(reader.manufacturer)},
+                {"product", toUtf8(reader.product)},
+                {"serial", toUtf8(reader.serialNumber)}};
+}
+
+std::string hexOffset(std::size_t offset) {
+    return "0x" + hexDigits(static_cast<unsigned>(offset), 3);
+}
+
+std::string jsonText(const Json& document) {
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+void printJson(const Console& console, const Json& document) {
+    console.out << jsonText(document);
+    finishOutput(console);
+}
+
+} // namespace cli

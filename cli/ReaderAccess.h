@@ -1,0 +1,38 @@
+#pragma once
+
+// How a command reaches a reader: choose it, open it, keep every command on it, and read it.
+//     const auto chosen = chooseReader(session);
+//     withReader(session, chosen, [&] { image = readImage(session, chosen); });
+
+#include "cli/Session.h"
+#include "config/ConfigParameter.h"
+#include "reader/HidLink.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The readers present, none of them opened; loads the HID library first.
+std::vector<reader::ReaderCandidate> presentReaders(Session& session);
+
+// The one reader a command means: the one at --device, or else the only one present. Throws
+// Failure: NoReader when there is none (or none at that path), BadUsage when several are
+// present and --device names none of them.
+reader::ReaderCandidate chooseReader(Session& session);
+
+// Runs work with the exchange pinned to the chosen reader, which is opened first; the reader is
+// closed when work ends, however it ends. Throws Failure (NoReader) when it cannot be opened,
+// before any command is sent.
+void withReader(Session& session, const reader::ReaderCandidate& chosen,
+                const std::function<void()>& work);
+
+// Inside withReader: the reader's whole image, with the progress bar on a terminal. Throws
+// Failure (Unchanged) naming the command that failed.
+config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen);
+
+// What to do about a reader that is present but cannot be opened.
+std::string openAdvice();
+
+} // namespace cli

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "config/Settings.h"
+#include "profile/ProfileValue.h"
+
+#include <string>
+#include <string_view>
+
+namespace profile {
+
+// A TOML basic string: quoted, with the quote and the backslash escaped and every control
+// character (C0, DEL and C1) written as \uXXXX, so that the file shows no raw control byte.
+std::string tomlString(std::string_view utf8);
+
+// A profile value as TOML writes it: true, false or a basic string.
+std::string tomlValue(const ProfileValue& value);
+
+// The profile of the settings: format and version, then one table per group of settings in the
+// window's order (card types, tracks, keypress, output, strings, then each format's tracks),
+// each key in the order of config::settingFields().
+std::string writeProfile(const config::Settings& settings);
+
+} // namespace profile

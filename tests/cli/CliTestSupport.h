@@ -1,0 +1,125 @@
+#pragma once
+
+// Runs veltranectl in process against the simulated reader, loaded from the same file as the
+// control functions so that both see one bus, with stdout and stderr captured.
+
+#include "cli/ExitCode.h"
+#include "cli/Run.h"
+#include "config/ConfigParameter.h"
+#include "reader/ReaderProtocol.h"
+#include "simreader/SimReaderClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline SimReader& simulatedReader() {
+    static SimReader sim(SIMREADER_LIBRARY);
+    return sim;
+}
+
+struct RunResult {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string bytesOf(const config::ConfigParameter& image) {
+    return std::string(image.begin(), image.end());
+}
+
+// Each test starts with an empty bus and a folder of its own.
+class CliTest : public testing::Test {
+protected:
+    void SetUp() override {
+        sim.reset();
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name =
+            std::string("veltranectl-") + test->test_suite_name() + "-" + test->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder = std::filesystem::path(testing::TempDir()) / name;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+
+    void TearDown() override {
+        // Nothing handed to hidapi that it did not give, and no reader left open.
+        const SimReaderCounters counters = sim.counters();
+        EXPECT_EQ(counters.bad_handle_calls, 0);
+        EXPECT_EQ(counters.open_handles, 0);
+        EXPECT_EQ(counters.lists_held, 0);
+        std::filesystem::remove_all(folder);
+    }
+
+    RunResult run(std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        if (stdoutFails) {
+            out.setstate(std::ios::badbit); // as a full disk or a closed pipe leaves it
+        }
+        cli::Console console{out, err, stdoutIsTerminal, stderrIsTerminal};
+        args.insert(args.begin(), "veltranectl");
+        const int code = cli::run(args, console, SIMREADER_LIBRARY);
+        return {code, out.str(), err.str()};
+    }
+
+    // A reader on the bus holding image.
+    int addReader(const config::ConfigParameter& image, const wchar_t* serial = nullptr,
+                  unsigned short product = 3) {
+        const int device = sim.add_device(reader::ReaderVendorId, product);
+        sim.set_image(device, image.data());
+        if (serial) {
+            sim.set_strings(device, L"Maker", L"Card reader", serial);
+        }
+        return device;
+    }
+
+    std::string path(const char* name) const { return (folder / name).string(); }
+
+    std::string file(const char* name, std::string_view content) const {
+        writeFile(folder / name, content);
+        return path(name);
+    }
+
+    // The names in the test's folder, to see that nothing was left behind.
+    std::vector<std::string> folderContents() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Whether the bus saw no command, no open and no enumeration: nothing touched a reader.
+    testing::AssertionResult noReaderTouched() const {
+        const SimReaderCounters counters = sim.counters();
+        if (counters.sends == 0 && counters.opens == 0 && counters.enumerations == 0) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure()
+               << counters.sends << " sends, " << counters.opens << " opens, "
+               << counters.enumerations << " enumerations";
+    }
+
+    SimReader& sim = simulatedReader();
+    std::filesystem::path folder;
+    bool stdoutIsTerminal = false;
+    bool stdoutFails = false;
+    bool stderrIsTerminal = false;
+};
