@@ -68,10 +68,16 @@ config::ConfigParameter readImage(Session& session, const reader::ReaderCandidat
 }
 
 std::string openAdvice() {
+#ifdef _WIN32
+    // Any user may open a reader on Windows; what stands in the way is another program.
+    return "Another program may be using it. Close that program, or unplug the reader and plug "
+           "it in again.";
+#else
     return "The user may not be allowed to open it. The udev rule 70-veltrane-reader.rules "
            "(installed with the package) lets the user at the seat open a reader; once it is "
            "installed, unplug the reader and plug it in again, or run: "
            "sudo udevadm control --reload-rules && sudo udevadm trigger";
+#endif
 }
 
 } // namespace cli
