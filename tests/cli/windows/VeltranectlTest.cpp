@@ -1,0 +1,161 @@
+// veltranectl in process on Windows: the same commands as on Linux, through the Windows link and
+// the simulated bus behind its tables, loading HID.DLL as the program does.
+
+#include "cli/Run.h"
+#include "tests/reader/windows/BoundBus.h"
+#include "tests/support/PrivateRuntimeDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+config::ConfigParameter pattern(int seed) {
+    config::ConfigParameter image;
+    for (std::size_t at = 0; at < image.size(); ++at) {
+        image[at] = static_cast<std::uint8_t>(at * 13 + seed);
+    }
+    return image;
+}
+
+std::string bytesOf(const config::ConfigParameter& image) {
+    return std::string(image.begin(), image.end());
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class VeltranectlOnWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = runtime.path() / "files";
+        fs::create_directories(folder);
+    }
+
+    void TearDown() override {
+        // Every command lets go of everything it took: the library, the reader, the set, the
+        // buffers.
+        expectHeldOnly(bus, {});
+    }
+
+    RunResult run(std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        cli::Console console{out, err};
+        args.insert(args.begin(), "veltranectl");
+        const int code = cli::run(args, console);
+        return {code, out.str(), err.str()};
+    }
+
+    std::string path(const std::string& name) const { return (folder / name).string(); }
+
+    long commandsTo(const std::string& reader, char command) const {
+        return std::ranges::count_if(bus.commands(), [&](const auto& sent) {
+            return sent.first == reader && reader::frameCommand(sent.second) == command;
+        });
+    }
+
+    PrivateRuntimeDir runtime; // the reader locks go to a folder of the test's own
+    winsim::SimulatedWindowsBus bus;
+    fs::path folder;
+};
+
+TEST_F(VeltranectlOnWindows, ReadsTheRawImageIntoAFile) {
+    bus.add(winsim::keyboard("kbd"));
+    winsim::Device reader = winsim::reader("rdr");
+    reader.image = pattern(1);
+    bus.add(reader);
+
+    const RunResult result = run({"read", "--raw", "-o", path("saved.bin")});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(path("saved.bin")), bytesOf(pattern(1)));
+    EXPECT_EQ(commandsTo("rdr", 'r'), 32);
+    EXPECT_EQ(bus.commands().size(), 32u);
+}
+
+TEST_F(VeltranectlOnWindows, ReadsTheReaderThatDeviceNames) {
+    winsim::Device first = winsim::reader("rdrA");
+    first.image = pattern(2);
+    bus.add(first);
+    winsim::Device second = winsim::reader("rdrB", 9);
+    second.image = pattern(3);
+    bus.add(second);
+
+    const RunResult several = run({"read", "--raw"});
+    const RunResult named = run({"--device", second.path(), "read", "--raw"});
+
+    EXPECT_EQ(several.code, 2) << several.err; // two readers and none named
+    EXPECT_NE(several.err.find(second.path()), std::string::npos) << several.err;
+    EXPECT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(named.out, bytesOf(pattern(3)));
+    EXPECT_EQ(commandsTo("rdrA", 'r'), 0);
+}
+
+TEST_F(VeltranectlOnWindows, ADiffOfTheReaderAndItsOwnImageFindsNothing) {
+    winsim::Device reader = winsim::reader("rdr");
+    reader.image = pattern(4);
+    bus.add(reader);
+    std::ofstream(path("same.bin"), std::ios::binary) << bytesOf(pattern(4));
+    std::ofstream(path("other.bin"), std::ios::binary) << bytesOf(pattern(5));
+
+    EXPECT_EQ(run({"diff", "reader", path("same.bin")}).code, 0);
+    const RunResult differs = run({"diff", "reader", path("other.bin")});
+    EXPECT_EQ(differs.code, 1) << differs.err;
+    EXPECT_FALSE(differs.out.empty());
+}
+
+TEST_F(VeltranectlOnWindows, WithoutAReaderNothingIsOpenedForWritingAndItExits3) {
+    bus.add(winsim::keyboard("kbd"));
+    bus.add(winsim::reader("other", 4));
+
+    const RunResult result = run({"read"});
+
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, "veltranectl: no reader found; is one plugged in?\n");
+    EXPECT_EQ(std::ranges::count(bus.calls(), "CreateFileA kbd rw"), 0);
+    EXPECT_TRUE(bus.commands().empty());
+}
+
+// As without hidapi on Linux: the command needs a reader and cannot reach one.
+TEST_F(VeltranectlOnWindows, WithoutHidDllItExits3AndSaysSo) {
+    bus.hidDllPresent = false;
+    bus.add(winsim::reader("rdr"));
+
+    const RunResult result = run({"read"});
+
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, "veltranectl: cannot load HID.DLL, through which readers are reached; "
+                          "it is part of Windows, whose HID support seems damaged\n");
+    EXPECT_EQ(bus.calls(), Calls{"LoadLibraryExW HID.DLL 0x800"});
+}
+
+TEST_F(VeltranectlOnWindows, DefaultLoadsNoLibraryAndTouchesNoDevice) {
+    bus.add(winsim::reader("rdr"));
+
+    const RunResult result = run({"default", "--raw"});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, bytesOf(config::DefaultConfig));
+    EXPECT_EQ(bus.calls(), Calls{});
+}
+
+} // namespace
