@@ -57,9 +57,9 @@ namespace link {
 std::vector<ReaderCandidate> listCandidates();
 
 // Opens the first present interface, in the system's order, that opens and proves to be a
-// reader, after closing any open one; false leaves no reader open. The search of FindReader:
-// hidapi opens the listed candidates in turn; Windows goes once through every interface,
-// opening each.
+// reader, after closing any open one; false leaves no reader open. The search of FindReader
+// outside a session (inside one, readers are listed and locked before they are opened): hidapi
+// opens the listed candidates in turn; Windows goes once through every interface, opening each.
 bool openFirst();
 
 // Opens the interface at path (a listed candidate's) as the reader, after closing any open
