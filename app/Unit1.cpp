@@ -197,10 +197,11 @@ void TForm1::hideProgress() {
 }
 
 void TForm1::pause(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_for(duration);
+    std::this_thread::sleep_until(pausesFrom_ + duration);
 }
 
 void TForm1::started(transfer::TransferKind kind) {
+    pausesFrom_ = std::chrono::steady_clock::now();
     showProgress();
     appendLog(kind == transfer::TransferKind::Download ? DownloadHeader : LoadHeader);
 }
@@ -223,7 +224,9 @@ void TForm1::finished(transfer::TransferKind kind, const transfer::TransferOutco
     hideProgress();
 }
 
-void TForm1::exchangeEnded() {}
+void TForm1::exchangeEnded() {
+    pausesFrom_ = std::chrono::steady_clock::now();
+}
 
 void TForm1::waitBeforeBlock() {
     pause(reader::BlockCommandGap);
