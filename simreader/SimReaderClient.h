@@ -35,6 +35,7 @@ public:
         BIND_SIMREADER(short_reply);
         BIND_SIMREADER(unplug);
         BIND_SIMREADER(plug);
+        BIND_SIMREADER(unplug_at);
         BIND_SIMREADER(fail_open);
         BIND_SIMREADER(fail_device_info);
         BIND_SIMREADER(set_identity_on_open);
@@ -91,6 +92,7 @@ public:
     decltype(&::simreader_short_reply) short_reply;
     decltype(&::simreader_unplug) unplug;
     decltype(&::simreader_plug) plug;
+    decltype(&::simreader_unplug_at) unplug_at;
     decltype(&::simreader_fail_open) fail_open;
     decltype(&::simreader_fail_device_info) fail_device_info;
     decltype(&::simreader_set_identity_on_open) set_identity_on_open;
