@@ -41,6 +41,17 @@ const std::string TransferError = "     Error!";
 // A failed transfer holds the window this long before it says so.
 constexpr std::chrono::milliseconds ErrorPause{1000};
 
+// The system wakes a sleeping thread some tens of microseconds after the time asked for, and
+// later on a busy machine; over the 32 gaps of a transfer that adds up. So the window sleeps to
+// this much short of a pause's end and waits out the rest awake.
+constexpr std::chrono::microseconds WakeAhead{500};
+
+void holdUntil(std::chrono::steady_clock::time_point end) {
+    std::this_thread::sleep_until(end - WakeAhead);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
 QWidget* buildClientArea(QWidget* window) {
@@ -197,7 +208,7 @@ void TForm1::hideProgress() {
 }
 
 void TForm1::pause(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_until(pausesFrom_ + duration);
+    holdUntil(pausesFrom_ + duration);
 }
 
 void TForm1::started(transfer::TransferKind kind) {
