@@ -46,12 +46,6 @@ constexpr std::chrono::milliseconds ErrorPause{1000};
 // this much short of a pause's end and waits out the rest awake.
 constexpr std::chrono::microseconds WakeAhead{500};
 
-void holdUntil(std::chrono::steady_clock::time_point end) {
-    std::this_thread::sleep_until(end - WakeAhead);
-    while (std::chrono::steady_clock::now() < end) {
-    }
-}
-
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
 QWidget* buildClientArea(QWidget* window) {
@@ -209,6 +203,12 @@ void TForm1::hideProgress() {
 
 void TForm1::pause(std::chrono::milliseconds duration) {
     holdUntil(pausesFrom_ + duration);
+}
+
+void TForm1::holdUntil(std::chrono::steady_clock::time_point end) {
+    std::this_thread::sleep_until(end - WakeAhead);
+    while (std::chrono::steady_clock::now() < end) {
+    }
 }
 
 void TForm1::started(transfer::TransferKind kind) {

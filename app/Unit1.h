@@ -59,6 +59,8 @@ private:
     // with the reader ended (since it started, before the first): a transfer runs to its end
     // before any other input, and the window's own work after a reply falls inside the pause.
     virtual void pause(std::chrono::milliseconds duration);
+    // Returns at end: sleeps to just short of it and waits out the rest awake.
+    virtual void holdUntil(std::chrono::steady_clock::time_point end);
 
     // A transfer's events, as the log lines and the progress bar show them.
     void started(transfer::TransferKind kind) override;
