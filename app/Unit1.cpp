@@ -42,6 +42,11 @@ const std::string TransferError = "     Error!";
 // A failed transfer holds the window this long before it says so.
 constexpr std::chrono::milliseconds ErrorPause{1000};
 
+// The system wakes a sleeping thread some tens of microseconds after the time asked for, and
+// later on a busy machine; over the 32 gaps of a transfer that adds up. So the window sleeps to
+// this much short of a pause's end and waits out the rest awake.
+constexpr std::chrono::microseconds WakeAhead{500};
+
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
 QWidget* buildClientArea(QWidget* window) {
@@ -202,10 +207,17 @@ void TForm1::hideProgress() {
 }
 
 void TForm1::pause(std::chrono::milliseconds duration) {
-    std::this_thread::sleep_for(duration);
+    holdUntil(pausesFrom_ + duration);
+}
+
+void TForm1::holdUntil(std::chrono::steady_clock::time_point end) {
+    std::this_thread::sleep_until(end - WakeAhead);
+    while (std::chrono::steady_clock::now() < end) {
+    }
 }
 
 void TForm1::started(transfer::TransferKind kind) {
+    pausesFrom_ = std::chrono::steady_clock::now();
     showProgress();
     appendLog(kind == transfer::TransferKind::Download ? DownloadHeader : LoadHeader);
 }
@@ -228,7 +240,9 @@ void TForm1::finished(transfer::TransferKind kind, const transfer::TransferOutco
     hideProgress();
 }
 
-void TForm1::exchangeEnded() {}
+void TForm1::exchangeEnded() {
+    pausesFrom_ = std::chrono::steady_clock::now();
+}
 
 void TForm1::waitBeforeBlock() {
     pause(reader::BlockCommandGap);

@@ -55,17 +55,24 @@ private:
     void showProgress();
     void stepProgress();
     void hideProgress();
-    // Blocks the window on purpose: a transfer runs to its end before any other input.
+    // Blocks the window on purpose, until duration has passed since the transfer's last exchange
+    // with the reader ended (since it started, before the first): a transfer runs to its end
+    // before any other input, and the window's own work after a reply falls inside the pause.
     virtual void pause(std::chrono::milliseconds duration);
+    // Returns at end: sleeps to just short of it and waits out the rest awake.
+    virtual void holdUntil(std::chrono::steady_clock::time_point end);
 
     // A transfer's events, as the log lines and the progress bar show them.
     void started(transfer::TransferKind kind) override;
     void stepDone(std::size_t done) override;
     void finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) override;
 
-    // The reader's pace: the gap before each block command.
+    // The reader's pace: the gap before each block command, counted from the last reply.
     void exchangeEnded() override;
     void waitBeforeBlock() override;
+
+    // Where the transfer's pauses count from.
+    std::chrono::steady_clock::time_point pausesFrom_;
 };
 
 // The one main window, valid while it exists.

@@ -179,7 +179,7 @@ void addFault(int device, const toml::table& fault) {
         simreader_set_reply(device, exchange,
                             fromHex(required(fault, "reply"), FrameSize, "reply").data());
     } else if (kind == "unplug") {
-        simreader_unplug_at(device, exchange);
+        simreader_unplug_at(device, exchange, 0);
     } else {
         throw BadBus(fault, "unknown fault kind " + kind);
     }

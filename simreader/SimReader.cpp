@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -82,6 +83,7 @@ struct Device {
 
     std::optional<Frame> reply; // the answer to the last command taken
     int replyExchange = -1;
+    std::size_t replyLogEntry = 0; // that command's place in the log
 };
 
 // What happens to one exchange of one device instead of the normal course.
@@ -90,7 +92,7 @@ struct Fault {
     int device;
     int exchange;
     Kind kind;
-    int result = -1; // SendResult and ReadResult: what the call returns
+    int result = -1; // SendResult and ReadResult: what the call returns; Unplug: replug when 1
     Frame reply{};   // Reply
 };
 
@@ -110,6 +112,12 @@ Bus bus;
 // Handles that were open when the bus was reset. Kept, so that the tool's stale pointer never
 // aliases a new handle; calls on them fail like calls on an unplugged device.
 std::vector<std::unique_ptr<hid_device>> retiredHandles;
+
+long long steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool isRetired(hid_device* handle) {
     return std::ranges::any_of(retiredHandles,
@@ -145,14 +153,17 @@ void describe(const Device& device, Record& record) {
     record.info.bus_type = HID_API_BUS_USB;
 }
 
+bool isOpenHandle(hid_device* handle) {
+    return std::ranges::any_of(bus.openHandles,
+                               [handle](const auto& held) { return held.get() == handle; });
+}
+
 // The open handle's device, or null when the handle is not open (counted as misuse) or dead.
 Device* deviceOf(hid_device* handle) {
     if (isRetired(handle)) {
         return nullptr;
     }
-    const bool open = std::ranges::any_of(
-        bus.openHandles, [handle](const auto& held) { return held.get() == handle; });
-    if (!open) {
+    if (!isOpenHandle(handle)) {
         ++bus.counters.bad_handle_calls;
         return nullptr;
     }
@@ -203,9 +214,10 @@ Frame answer(Device& device, const Frame& request) {
     return reply;
 }
 
-void logCommand(int device, const Frame& request) {
+void logCommand(int device, const Frame& request, long long sentAt) {
     SimReaderCommand entry{};
     entry.device = device;
+    entry.sent_ns = sentAt;
     std::ranges::copy(request, entry.frame);
     entry.command = reader::frameCommand(request);
     entry.address = reader::frameAddress(request);
@@ -357,23 +369,29 @@ hid_device_info* hid_get_device_info(hid_device* dev) {
 #endif
 
 int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t length) {
+    const long long sentAt = steadyNow();
     const int exchange = bus.counters.sends++;
+    if (isOpenHandle(dev)) {
+        if (const Fault* fault = faultFor(dev->device, exchange, Fault::Unplug)) {
+            simreader_unplug(dev->device);
+            if (fault->result == 1) {
+                simreader_plug(dev->device);
+            }
+        }
+    }
     Device* device = deviceOf(dev);
     if (device == nullptr || !device->reader || data == nullptr || length != FrameSize ||
         data[0] != 0) {
         return -1;
     }
     const int index = dev->device;
-    if (faultFor(index, exchange, Fault::Unplug) != nullptr) {
-        simreader_unplug(index);
-        return -1;
-    }
     if (const Fault* fault = faultFor(index, exchange, Fault::SendResult)) {
         return fault->result;
     }
     Frame request;
     std::copy_n(data, FrameSize, request.begin());
-    logCommand(index, request);
+    logCommand(index, request, sentAt);
+    device->replyLogEntry = bus.log.size() - 1;
     device->reply = answer(*device, request);
     if (const Fault* fault = faultFor(index, exchange, Fault::Reply)) {
         device->reply = fault->reply;
@@ -402,6 +420,7 @@ int hid_get_feature_report(hid_device* dev, unsigned char* data, size_t length) 
         count = std::min(count, static_cast<std::size_t>(fault->result));
     }
     std::copy_n(device->reply->begin(), count, data);
+    bus.log[device->replyLogEntry].reply_ns = steadyNow();
     return static_cast<int>(count);
 }
 #endif
@@ -518,10 +537,6 @@ void simreader_short_reply(int device, int exchange, int length) {
     addFault({device, exchange, Fault::ReadResult, length});
 }
 
-void simreader_unplug_at(int device, int exchange) {
-    addFault({device, exchange, Fault::Unplug});
-}
-
 void simreader_unplug(int device) {
     Device* target = deviceAt(device);
     if (target == nullptr) {
@@ -539,6 +554,10 @@ void simreader_plug(int device) {
     if (Device* target = deviceAt(device)) {
         target->plugged = true;
     }
+}
+
+void simreader_unplug_at(int device, int exchange, int replug) {
+    addFault({device, exchange, Fault::Unplug, replug != 0 ? 1 : 0});
 }
 
 void simreader_fail_open(int device) {

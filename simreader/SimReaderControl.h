@@ -22,6 +22,9 @@
  * run since the last reset, whatever their outcome. A get-feature request belongs to the
  * exchange of the last send.
  *
+ * Times are those of the steady clock (CLOCK_MONOTONIC, as std::chrono::steady_clock reads it),
+ * in nanoseconds, so that a benchmark can measure the pace of a transfer at the device.
+ *
  * When nothing has configured it, the bus is the default one (see simreader_load_default_bus).
  * Single-threaded, like the tool.
  *
@@ -93,6 +96,8 @@ typedef struct SimReaderCommand {
     char command;
     unsigned short address;
     unsigned char data[16];
+    long long sent_ns;  /* when the send that carried it began */
+    long long reply_ns; /* when its reply was last read, whole or in part; 0 if never */
 } SimReaderCommand;
 
 /* Empty bus, no faults, counters and command log zeroed; open devices and lists are dropped.
@@ -151,9 +156,10 @@ void simreader_short_reply(int device, int exchange, int length);
 void simreader_unplug(int device);
 void simreader_plug(int device);
 
-/* The device is unplugged when that exchange's send reaches it: the send fails and the device
- * does not take the command. It stays unplugged. */
-void simreader_unplug_at(int device, int exchange);
+/* The device is unplugged as that exchange's send reaches it, so the send fails and the device
+ * takes nothing; with replug not 0 it is plugged back at once, as a reader pulled out and put
+ * back between two commands. */
+void simreader_unplug_at(int device, int exchange, int replug);
 
 /* hid_open_path on the device's path returns null, with errno error_number (for instance EACCES
  * for a device that this user may not open); simreader_fail_open gives EIO. */

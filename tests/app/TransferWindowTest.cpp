@@ -21,6 +21,8 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -42,6 +44,35 @@ config::ConfigParameter block(const config::ConfigParameter& image, int k, std::
     std::fill_n(copy.begin() + 16 * k, 16, fill);
     return copy;
 }
+
+using Clock = std::chrono::steady_clock;
+
+long long nanoseconds(Clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+// The window with its own pacer, but holding no pause: it records where each would end and
+// when it was asked for, and when the window changed its bar or its log.
+class DeadlineForm : public TForm1 {
+public:
+    struct Hold {
+        Clock::time_point end;
+        Clock::time_point askedAt;
+    };
+    std::vector<Hold> holds;
+    std::vector<Clock::time_point> windowWork;
+
+    DeadlineForm() {
+        const auto note = [this] {
+            windowWork.push_back(Clock::now());
+        };
+        QObject::connect(ProgressBar1, &QProgressBar::valueChanged, note);
+        QObject::connect(Memo1, &QPlainTextEdit::textChanged, note);
+    }
+
+private:
+    void holdUntil(Clock::time_point end) override { holds.push_back({end, Clock::now()}); }
+};
 
 std::vector<Pause> blockPauses(int blocks, int firstValue) {
     std::vector<Pause> pauses;
@@ -208,6 +239,39 @@ private slots:
                 expected = block(expected, 5, 0xAA);
         }
         QCOMPARE(config::ConfigBuffer, expected);
+    }
+
+    // Each pause counts from the end of the exchange before it, so the window's own work after a
+    // reply (the bar, the log) falls inside the pause and is not added to it.
+    void pausesCountFromTheEndOfTheLastExchange() {
+        sim.refuse(reader, 'r', 0x50, '1', nullptr);
+        DeadlineForm window;
+        window.FormCreate(&window);
+        window.show();
+        window.ButtonDownload->click();
+        window.ButtonLoad->click(); // fails at block 5
+        window.close();
+
+        // Hold k falls between command k and command k + 1: 32 in the download, one before each
+        // of the load's six reads, and the error pause after the last of them.
+        QCOMPARE(sim.command_count(), 33 + 6);
+        QCOMPARE(static_cast<int>(window.holds.size()), 32 + 6 + 1);
+        for (int k = 0; k < static_cast<int>(window.holds.size()); ++k) {
+            const DeadlineForm::Hold& hold = window.holds[k];
+            const bool last = k + 1 == static_cast<int>(window.holds.size());
+            const Clock::time_point from = hold.end - (last ? 1000ms : 10ms);
+            QVERIFY2(nanoseconds(from) >= sim.command(k).reply_ns, qPrintable(QString::number(k)));
+            QVERIFY(from <= hold.askedAt);
+            if (last)
+                break;
+            QVERIFY(nanoseconds(hold.askedAt) <= sim.command(k + 1).sent_ns);
+            // The bar's step (or the load's header) came after the pause began to count.
+            QVERIFY2(std::ranges::any_of(window.windowWork,
+                                         [&](Clock::time_point work) {
+                                             return from <= work && work <= hold.askedAt;
+                                         }),
+                     qPrintable(QString::number(k)));
+        }
     }
 
     void aDownloadAfterAFailedOneStartsAgainWithTheErase() {

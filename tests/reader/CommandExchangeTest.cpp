@@ -186,6 +186,10 @@ TEST_F(CommandExchangeTest, FailedSendReconnectsAndRetriesOnce) {
              s.plug(r);
          },
          CommandResult::Ok, 2, 1, 2},
+        {"unplugged as the send reaches it", [](SimReader& s, int r) { s.unplug_at(r, 1, 0); },
+         CommandResult::NotSent, 1, 0, 1},
+        {"unplugged and plugged back as the send reaches it",
+         [](SimReader& s, int r) { s.unplug_at(r, 1, 1); }, CommandResult::Ok, 2, 1, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,7 +71,7 @@ TEST_F(SimulatedReaderTest, AStuckByteKeepsItsValueThroughEraseWriteAndSetImage)
 
 TEST_F(SimulatedReaderTest, UnplugAtAnExchangeTakesTheReaderAwayForGood) {
     const int reader = sim.add_device(ReaderVendor, 3);
-    sim.unplug_at(reader, 1);
+    sim.unplug_at(reader, 1, 0);
 
     ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
     // The send fails; the exchange's reconnect finds no reader.
@@ -91,6 +91,32 @@ TEST_F(SimulatedReaderTest, ADeviceMovedToAnotherPathIsListedAndOpenedThere) {
     EXPECT_TRUE(reader::OpenReader("/dev/hidraw7"));
     EXPECT_EQ(sim.device_opens(reader), 1);
     EXPECT_EQ(sim.device_count(), 1);
+}
+
+TEST_F(SimulatedReaderTest, CommandsCarryTheTimesOfTheirSendAndReply) {
+    const int reader = sim.add_device(ReaderVendor, 3);
+    sim.fail_reply_read(reader, 1);
+    sim.short_reply(reader, 2, 10);
+
+    Block block = filled(0);
+    ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
+    ASSERT_EQ(reader::ReadConfigBlock(0x0010, block), CommandResult::ReplyNotRead);
+    ASSERT_EQ(reader::ReadConfigBlock(0x0020, block), CommandResult::ReplyNotRead);
+    ASSERT_EQ(reader::ReadConfigBlock(0x0030, block), CommandResult::Ok);
+
+    ASSERT_EQ(sim.command_count(), 4);
+    const SimReaderCommand erase = sim.command(0);
+    const SimReaderCommand unread = sim.command(1);
+    const SimReaderCommand shortRead = sim.command(2);
+    const SimReaderCommand read = sim.command(3);
+    EXPECT_GT(erase.sent_ns, 0);
+    EXPECT_LE(erase.sent_ns, erase.reply_ns);
+    EXPECT_LE(erase.reply_ns, unread.sent_ns);
+    EXPECT_EQ(unread.reply_ns, 0); // its reply was never read
+    EXPECT_LE(unread.sent_ns, shortRead.sent_ns);
+    EXPECT_LE(shortRead.sent_ns, shortRead.reply_ns); // read in part
+    EXPECT_LE(shortRead.reply_ns, read.sent_ns);
+    EXPECT_LE(read.sent_ns, read.reply_ns);
 }
 
 } // namespace
