@@ -57,6 +57,23 @@ std::string hex(std::uint64_t value, int digits) {
 
 } // namespace
 
+// A lock file's ownership is the same on every platform; only opening, locking and closing
+// differ.
+LockFile::~LockFile() {
+    close();
+}
+
+LockFile::LockFile(LockFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)) {}
+
+LockFile& LockFile::operator=(LockFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, -1);
+    }
+    return *this;
+}
+
 const std::error_category& lockFolderCategory() {
     static const LockFolderCategory category;
     return category;

@@ -56,21 +56,6 @@ std::error_code checkFolder(const struct stat& status) {
 
 } // namespace
 
-LockFile::~LockFile() {
-    close();
-}
-
-LockFile::LockFile(LockFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)) {}
-
-LockFile& LockFile::operator=(LockFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
 LockFile LockFile::open(const std::string& folder, const std::string& name, std::error_code& error,
                         std::string& where) {
     LockFile file;
