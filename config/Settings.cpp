@@ -239,4 +239,10 @@ void encodeSettings(const Settings& settings, ConfigParameter& image) {
                 EncodeForcedBytes.value);
 }
 
+ConfigParameter reencoded(const ConfigParameter& image) {
+    ConfigParameter result = image;
+    encodeSettings(decodeSettings(image), result);
+    return result;
+}
+
 } // namespace config

@@ -93,4 +93,7 @@ Settings decodeSettings(const ConfigParameter& image);
 // EncodeForcedBytes; every other byte keeps its value.
 void encodeSettings(const Settings& settings, ConfigParameter& image);
 
+// What a Load followed by a Download gives for image: decoded, then encoded over itself.
+ConfigParameter reencoded(const ConfigParameter& image);
+
 } // namespace config

@@ -29,13 +29,6 @@ void checkUnownedBytes(const ConfigParameter& before, const ConfigParameter& aft
     }
 }
 
-// Decode then encode, over the image itself.
-ConfigParameter roundTrip(const ConfigParameter& image) {
-    ConfigParameter result = image;
-    config::encodeSettings(config::decodeSettings(image), result);
-    return result;
-}
-
 // Any value of the right type: lists may be given indexes that are no entry's, texts any bytes
 // of any length, NULs included.
 config::Settings anySettings(FuzzedDataProvider& input) {
@@ -96,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Decode then encode over the image that was decoded: the settings keep their meaning, and
     // a second round changes nothing.
-    const ConfigParameter once = roundTrip(image);
+    const ConfigParameter once = config::reencoded(image);
     checkUnownedBytes(image, once);
-    FUZZ_CHECK(roundTrip(once) == once);
+    FUZZ_CHECK(config::reencoded(once) == once);
     FUZZ_CHECK(config::decodeSettings(once) == config::decodeSettings(image));
 
     // Any settings over that image.
@@ -106,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConfigParameter encoded = image;
     config::encodeSettings(settings, encoded);
     checkUnownedBytes(image, encoded);
-    FUZZ_CHECK(roundTrip(encoded) == encoded);
+    FUZZ_CHECK(config::reencoded(encoded) == encoded);
     const config::Settings read = config::decodeSettings(encoded);
     const auto& fields = config::settingFields();
     for (std::size_t i = 0; i < fields.size(); ++i)

@@ -22,12 +22,6 @@ namespace {
 
 using config::ConfigParameter;
 
-ConfigParameter encodedOver(const ConfigParameter& image) {
-    ConfigParameter result = image;
-    config::encodeSettings(config::decodeSettings(image), result);
-    return result;
-}
-
 // The profile that reading the image would write, read back: the parser must take it.
 profile::Patch profileOf(const ConfigParameter& image) {
     try {
@@ -48,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = input.ConsumeRemainingBytesAsString();
 
     // The image's own profile, laid over it, is the same as decode then encode.
-    FUZZ_CHECK(profile::applyPatch(profileOf(image), image) == encodedOver(image));
+    FUZZ_CHECK(profile::applyPatch(profileOf(image), image) == config::reencoded(image));
 
     profile::Patch patch;
     try {

@@ -57,8 +57,7 @@ TEST(ProfilePatch, BeepAloneOverRandomImagesChangesOnlyWhatEncodeNormalises) {
     const Patch patch = read(Header + "[output]\nbeep = false\n");
     for (unsigned seed = 1; seed <= 100; ++seed) {
         const ConfigParameter image = randomImage(seed);
-        ConfigParameter expected = image;
-        config::encodeSettings(config::decodeSettings(image), expected);
+        ConfigParameter expected = config::reencoded(image);
         expected[config::offset::BeepEnable] = 0;
         EXPECT_EQ(profile::applyPatch(patch, image), expected) << "seed " << seed;
     }
@@ -66,8 +65,7 @@ TEST(ProfilePatch, BeepAloneOverRandomImagesChangesOnlyWhatEncodeNormalises) {
 
 TEST(ProfilePatch, AnEmptyProfileChangesNothingButTheNormalisedBytes) {
     const ConfigParameter image = randomImage(7);
-    ConfigParameter expected = image;
-    config::encodeSettings(config::decodeSettings(image), expected);
+    const ConfigParameter expected = config::reencoded(image);
     EXPECT_EQ(profile::applyPatch(read(Header), image), expected);
 }
 

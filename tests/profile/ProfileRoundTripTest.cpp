@@ -16,12 +16,6 @@ namespace {
 
 using config::ConfigParameter;
 
-ConfigParameter encodedOver(const ConfigParameter& image) {
-    ConfigParameter encoded = image;
-    config::encodeSettings(config::decodeSettings(image), encoded);
-    return encoded;
-}
-
 testing::AssertionResult sameImage(const ConfigParameter& actual, const ConfigParameter& expected) {
     std::ostringstream diff;
     for (std::size_t i = 0; i < config::ConfigSize; ++i) {
@@ -61,7 +55,7 @@ void expectRoundTrip(const ConfigParameter& image) {
         FAIL() << invalid.what() << "\n" << text;
     }
     EXPECT_EQ(patch, completePatch(settings)) << text;
-    EXPECT_TRUE(sameImage(profile::applyPatch(patch, image), encodedOver(image))) << text;
+    EXPECT_TRUE(sameImage(profile::applyPatch(patch, image), config::reencoded(image))) << text;
 }
 
 TEST(ProfileRoundTrip, DefaultImage) {
