@@ -4,6 +4,7 @@
 // the test target gets as LOCK_HOLDER. It inherits the environment, so it uses the lock folder
 // that the test set up.
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +21,8 @@ public:
     explicit LockHolder(const std::string& readerPath, int waitMs = 0) {
         int toChild[2];
         int fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
+        // Kept from every other program the test starts, so that only this helper holds them.
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
             throw std::runtime_error("pipe");
         }
         posix_spawn_file_actions_t actions;
