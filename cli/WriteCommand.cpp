@@ -78,11 +78,9 @@ void reportNotRestored(ReaderReport& report, const std::string& why, const std::
     report.code = ExitCode::NotRestored;
     report.state = "not_restored";
     report.retry = retryCommand(path, *report.backup);
-    report.line = describeReader(report.reader) +
-                  ": NOT RESTORED, left in a partial or unknown "
-                  "state (" +
-                  why + "); its backup is " + report.backup->string() +
-                  "; to put it back: " + *report.retry;
+    const std::string state = ": NOT RESTORED, left in a partial or unknown state (";
+    report.line = describeReader(report.reader) + state + why + "); its backup is " +
+                  report.backup->string() + "; to put it back: " + *report.retry;
 }
 
 // The verified write's end as the reader's report.
