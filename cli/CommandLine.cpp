@@ -21,7 +21,9 @@ const CommandLine::Runner& CommandLine::chosen() const {
 }
 
 void addCommands(CommandLine& commands) {
+    addListCommand(commands);
     addReadCommand(commands);
+    addWriteCommand(commands);
     addDiffCommand(commands);
     addDefaultCommand(commands);
 }

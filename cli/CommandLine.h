@@ -39,7 +39,9 @@ private:
 void addCommands(CommandLine& commands);
 
 // One per command file.
+void addListCommand(CommandLine& commands);
 void addReadCommand(CommandLine& commands);
+void addWriteCommand(CommandLine& commands);
 void addDefaultCommand(CommandLine& commands);
 void addDiffCommand(CommandLine& commands);
 

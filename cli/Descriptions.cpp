@@ -2,6 +2,9 @@
 
 #include "cli/TextConversion.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace cli {
 
 namespace {
@@ -35,11 +38,19 @@ std::string whatHappened(reader::CommandResult result) {
 } // namespace
 
 std::string describeFailure(const transfer::TransferFailure& failure) {
-    std::string text = commandName(failure.command);
-    if (failure.block) {
-        text += " of block " + std::to_string(*failure.block);
+    const std::string block = failure.block ? " of block " + std::to_string(*failure.block) : "";
+    return commandName(failure.command) + block + " " + whatHappened(failure.result);
+}
+
+std::string describeFailure(const transfer::AttemptFailure& failure) {
+    if (failure.differs()) {
+        return "block " + std::to_string(failure.block.value_or(0)) +
+               " read back different from what was written";
     }
-    return text + " " + whatHappened(failure.result);
+    const std::string block = failure.block ? " of block " + std::to_string(*failure.block) : "";
+    const std::string command =
+        failure.command == reader::Command::Read ? "the read-back" : commandName(failure.command);
+    return command + block + " " + whatHappened(*failure.result);
 }
 
 std::string describeReader(const reader::ReaderCandidate& reader) {
@@ -47,6 +58,21 @@ std::string describeReader(const reader::ReaderCandidate& reader) {
         return reader.path;
     }
     return reader.path + " (serial " + toUtf8(reader.serialNumber) + ")";
+}
+
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::ranges::all_of(word, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("%+,-./:=@_").find(c) != std::string_view::npos;
+    });
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? "'\\''" : std::string(1, c);
+    }
+    return quoted + "'";
 }
 
 } // namespace cli

@@ -9,8 +9,33 @@
 #include "transfer/Transfer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace cli {
+
+namespace {
+
+// Where the package installs the rule that lets the user at the seat open a reader.
+constexpr const char* UdevRule = "/usr/lib/udev/rules.d/70-veltrane-reader.rules";
+
+std::string durationText(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0) {
+        return std::to_string(duration.count() / 1000) + " s";
+    }
+    return std::to_string(duration.count()) + " ms";
+}
+
+std::string lockProblem(const reader::LockRefusal& refusal, const reader::ReaderCandidate& chosen,
+                        std::chrono::milliseconds wait) {
+    if (refusal.status == reader::LockStatus::Busy) {
+        return describeReader(chosen) + " is busy: another program is using it" +
+               (wait.count() > 0 ? " and did not let go within " + durationText(wait) : "");
+    }
+    return "cannot lock " + describeReader(chosen) + ": " + refusal.where + ": " +
+           refusal.error.message();
+}
+
+} // namespace
 
 std::vector<reader::ReaderCandidate> presentReaders(Session& session) {
     session.loadHidLibrary();
@@ -42,14 +67,22 @@ reader::ReaderCandidate chooseReader(Session& session) {
     return readers.front();
 }
 
-void withReader(Session&, const reader::ReaderCandidate& chosen,
+void withReader(Session& session, const reader::ReaderCandidate& chosen,
                 const std::function<void()>& work) {
-    // The reader's lock belongs here, taken before the pin so that no command reaches a reader
-    // that another program is talking to.
-    const reader::ReaderPin pin(chosen.path);
-    if (!reader::OpenReader(chosen.path)) {
-        throw Failure(ExitCode::NoReader,
-                      "cannot open the reader at " + chosen.path + "\n" + openAdvice());
+    const reader::ReaderSession hold(chosen, session.lockWait(), [&] {
+        session.console().message("waiting for " + describeReader(chosen) +
+                                  ", which another program is using (up to " +
+                                  durationText(session.lockWait()) + ")");
+    });
+    if (const std::optional<reader::LockRefusal> refusal = hold.refusal()) {
+        throw Failure(ExitCode::Unchanged, lockProblem(*refusal, chosen, session.lockWait()) +
+                                               "; nothing was sent to it");
+    }
+    const reader::OpenResult opened = reader::TryOpenReader(chosen.path);
+    if (!opened.opened()) {
+        throw Failure(ExitCode::NoReader, "cannot open the reader at " + chosen.path + "\n" +
+                                              openProblem(opened) + "\n" +
+                                              openAdvice(opened.status));
     }
     work();
 }
@@ -67,16 +100,58 @@ config::ConfigParameter readImage(Session& session, const reader::ReaderCandidat
     return image;
 }
 
-std::string openAdvice() {
+std::string openProblem(const reader::OpenResult& result) {
+    std::string problem;
+    switch (result.status) {
+    case reader::OpenStatus::Opened:
+        return "opened";
+    case reader::OpenStatus::PermissionDenied:
+        problem = "permission denied";
+        break;
+    case reader::OpenStatus::Busy:
+        problem = "busy: another program holds it";
+        break;
+    case reader::OpenStatus::Gone:
+        problem = "gone: it is no longer present";
+        break;
+    case reader::OpenStatus::NotConfirmed:
+        problem = "not confirmed: once open, it does not report a reader's identity";
+        break;
+    case reader::OpenStatus::Failed:
+        problem = "the open failed";
+        break;
+    }
+    return result.message.empty() ? problem : problem + " (" + result.message + ")";
+}
+
+std::string openAdvice(reader::OpenStatus status) {
+    switch (status) {
+    case reader::OpenStatus::Opened:
+        return {};
+    case reader::OpenStatus::Busy:
+        return "Close the program that holds it, then try again.";
+    case reader::OpenStatus::Gone:
+        return "Plug it in again, then try again.";
+    case reader::OpenStatus::NotConfirmed:
+        return "It is left alone: it may not be a card reader after all.";
+    case reader::OpenStatus::PermissionDenied:
+    case reader::OpenStatus::Failed:
+        break;
+    }
 #ifdef _WIN32
     // Any user may open a reader on Windows; what stands in the way is another program.
     return "Another program may be using it. Close that program, or unplug the reader and plug "
            "it in again.";
 #else
-    return "The user may not be allowed to open it. The udev rule 70-veltrane-reader.rules "
-           "(installed with the package) lets the user at the seat open a reader; once it is "
-           "installed, unplug the reader and plug it in again, or run: "
-           "sudo udevadm control --reload-rules && sudo udevadm trigger";
+    const std::string rule =
+        std::string("the udev rule ") + UdevRule +
+        ", which comes with the package, lets the user at the seat open a reader. Once it is "
+        "installed, run \"sudo udevadm control --reload-rules\", then unplug the reader and plug "
+        "it in again; or run \"sudo udevadm trigger\".";
+    // An open that failed for a reason the system did not name may still lack the permission.
+    return (status == reader::OpenStatus::PermissionDenied ? "This user may not open it: "
+                                                           : "If this user may not open it: ") +
+           rule;
 #endif
 }
 

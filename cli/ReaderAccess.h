@@ -22,9 +22,10 @@ std::vector<reader::ReaderCandidate> presentReaders(Session& session);
 // present and --device names none of them.
 reader::ReaderCandidate chooseReader(Session& session);
 
-// Runs work with the exchange pinned to the chosen reader, which is opened first; the reader is
-// closed when work ends, however it ends. Throws Failure (NoReader) when it cannot be opened,
-// before any command is sent.
+// Runs work holding the chosen reader: its lock is taken (waiting up to the session's wait, and
+// saying so once on stderr), the exchange is pinned to it, and it is opened; the reader is
+// closed and its lock let go when work ends, however it ends. Throws Failure before any command
+// is sent: Unchanged when the lock cannot be had, NoReader when the reader cannot be opened.
 void withReader(Session& session, const reader::ReaderCandidate& chosen,
                 const std::function<void()>& work);
 
@@ -32,7 +33,11 @@ void withReader(Session& session, const reader::ReaderCandidate& chosen,
 // Failure (Unchanged) naming the command that failed.
 config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen);
 
-// What to do about a reader that is present but cannot be opened.
-std::string openAdvice();
+// Why a reader could not be opened, in a few words, with what the system said:
+// "permission denied (Failed to open ...)".
+std::string openProblem(const reader::OpenResult& result);
+
+// What to do about a reader that is present but could not be opened for that reason.
+std::string openAdvice(reader::OpenStatus status);
 
 } // namespace cli

@@ -69,8 +69,9 @@ bool asksForJson(const std::vector<std::string>& args) {
 
 } // namespace
 
-int run(const std::vector<std::string>& args, Console& console, const std::string& hidLibraryFile) {
-    Session session(console, hidLibraryFile);
+int run(const std::vector<std::string>& args, Console& console, const std::string& hidLibraryFile,
+        std::chrono::milliseconds lockWait) {
+    Session session(console, hidLibraryFile, lockWait);
 
     CLI::App app("Keeps, compares and restores the settings of USB magnetic-stripe card "
                  "readers.",

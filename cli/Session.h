@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "reader/HidLibrary.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -14,17 +15,20 @@ struct GlobalOptions {
     bool json = false;  // --json: one JSON object on stdout instead of the text output
 };
 
-// What a command runs with: where to speak, the global options, and the HID library, loaded
-// only when a command first needs a reader and held until the session ends.
+// What a command runs with: where to speak, the global options, the HID library, loaded only
+// when a command first needs a reader and held until the session ends, and how long to wait
+// for a reader that another program holds.
 class Session {
 public:
-    Session(Console& console, std::string hidLibraryFile)
+    Session(Console& console, std::string hidLibraryFile, std::chrono::milliseconds lockWait)
         : console_(console)
-        , hidLibraryFile_(std::move(hidLibraryFile)) {}
+        , hidLibraryFile_(std::move(hidLibraryFile))
+        , lockWait_(lockWait) {}
 
     Console& console() const { return console_; }
     GlobalOptions& options() { return options_; }
     const GlobalOptions& options() const { return options_; }
+    std::chrono::milliseconds lockWait() const { return lockWait_; }
 
     // Loads the HID library unless loaded; throws Failure (NoReader) when it cannot be loaded.
     void loadHidLibrary();
@@ -33,6 +37,7 @@ private:
     Console& console_;
     GlobalOptions options_;
     std::string hidLibraryFile_;
+    std::chrono::milliseconds lockWait_;
     std::optional<reader::ScopedHidLibrary> hidLibrary_;
 };
 

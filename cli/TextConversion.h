@@ -1,12 +1,11 @@
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "reader/WideText.h"
 
 namespace cli {
 
-// A wide string as the HID library reports a device's strings (UTF-32, or UTF-16 where wchar_t
-// has 16 bits), in UTF-8.
-std::string toUtf8(std::wstring_view text);
+// The HID library's wide strings in UTF-8, converted where the link reports them, so that both
+// give the same text.
+using reader::toUtf8;
 
 } // namespace cli

@@ -159,8 +159,8 @@ int errorNumber(const toml::node& node) {
     return found->second;
 }
 
-void addFault(int device, const toml::table& fault) {
-    onlyKeys(fault, {"exchange", "kind", "length", "reply"});
+void addFault(int device, const toml::table& fault, const std::filesystem::path& folder) {
+    onlyKeys(fault, {"exchange", "kind", "length", "reply", "fifo"});
     const int exchange =
         static_cast<int>(integer(required(fault, "exchange"), "exchange", 0, 1'000'000));
     const std::string kind = text(required(fault, "kind"), "kind");
@@ -180,6 +180,9 @@ void addFault(int device, const toml::table& fault) {
                             fromHex(required(fault, "reply"), FrameSize, "reply").data());
     } else if (kind == "unplug") {
         simreader_unplug_at(device, exchange, 0);
+    } else if (kind == "pause") {
+        simreader_pause_at(device, exchange,
+                           (folder / text(required(fault, "fifo"), "fifo")).string().c_str());
     } else {
         throw BadBus(fault, "unknown fault kind " + kind);
     }
@@ -282,7 +285,7 @@ void addDevice(const toml::table& table, const std::filesystem::path& folder) {
     }
     if (const toml::node* faults = table.get("faults")) {
         for (const toml::node& entry : arrayOf(*faults, "faults")) {
-            addFault(device, tableOf(entry, "faults"));
+            addFault(device, tableOf(entry, "faults"), folder);
         }
     }
 }

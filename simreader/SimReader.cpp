@@ -11,12 +11,17 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // What these two headers declare is the library's interface; everything else stays inside.
 #pragma GCC visibility push(default)
@@ -88,12 +93,13 @@ struct Device {
 
 // What happens to one exchange of one device instead of the normal course.
 struct Fault {
-    enum Kind { SendResult, ReadResult, Reply, Unplug };
+    enum Kind { SendResult, ReadResult, Reply, Unplug, Pause };
     int device;
     int exchange;
     Kind kind;
     int result = -1; // SendResult and ReadResult: what the call returns; Unplug: replug when 1
     Frame reply{};   // Reply
+    std::string releaseFile{}; // Pause: the FIFO that lets the send go on
 };
 
 struct Bus {
@@ -187,6 +193,23 @@ void addFault(Fault fault) {
     if (deviceAt(fault.device) != nullptr) {
         bus.faults.push_back(fault);
     }
+}
+
+// Returns once a writer has opened the FIFO and closed it again.
+void waitForRelease(const std::string& fifo) {
+    const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "simreader: cannot open %s: %s\n", fifo.c_str(), std::strerror(errno));
+        std::abort();
+    }
+    char buffer[64];
+    for (;;) {
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count == 0 || (count < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    close(fd);
 }
 
 // A stuck byte keeps its value whatever is erased or written over it.
@@ -385,6 +408,9 @@ int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t l
         return -1;
     }
     const int index = dev->device;
+    if (const Fault* fault = faultFor(index, exchange, Fault::Pause)) {
+        waitForRelease(fault->releaseFile);
+    }
     if (const Fault* fault = faultFor(index, exchange, Fault::SendResult)) {
         return fault->result;
     }
@@ -535,6 +561,12 @@ void simreader_fail_reply_read(int device, int exchange) {
 
 void simreader_short_reply(int device, int exchange, int length) {
     addFault({device, exchange, Fault::ReadResult, length});
+}
+
+void simreader_pause_at(int device, int exchange, const char* fifo) {
+    Fault fault{device, exchange, Fault::Pause};
+    fault.releaseFile = fifo;
+    addFault(fault);
 }
 
 void simreader_unplug(int device) {

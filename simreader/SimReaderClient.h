@@ -38,6 +38,7 @@ public:
         BIND_SIMREADER(unplug);
         BIND_SIMREADER(plug);
         BIND_SIMREADER(unplug_at);
+        BIND_SIMREADER(pause_at);
         BIND_SIMREADER(fail_open);
         BIND_SIMREADER(fail_open_with);
         BIND_SIMREADER(fail_device_info);
@@ -99,6 +100,7 @@ public:
     decltype(&::simreader_unplug) unplug;
     decltype(&::simreader_plug) plug;
     decltype(&::simreader_unplug_at) unplug_at;
+    decltype(&::simreader_pause_at) pause_at;
     decltype(&::simreader_fail_open) fail_open;
     decltype(&::simreader_fail_open_with) fail_open_with;
     decltype(&::simreader_fail_device_info) fail_device_info;

@@ -60,8 +60,9 @@
  *   faults = [{ exchange = 38, kind = "fail_reply_read" }]
  *
  * A fault's kind is one of "fail_send", "short_send" (with length), "fail_reply_read",
- * "short_reply" (with length), "reply" (with reply = "<50 hex digits>") and "unplug", as the
- * functions of those names below; exchange is the exchange number as they take it.
+ * "short_reply" (with length), "reply" (with reply = "<50 hex digits>"), "unplug" and "pause"
+ * (with fifo = "path", relative to the bus file's folder), as the functions of those names
+ * below; exchange is the exchange number as they take it.
  *
  * SIMREADER_STATE names a file that the library writes at each hid_exit and when the process
  * ends (or the library is unloaded), also TOML: one [[device]] table per device in order, with its
@@ -160,6 +161,12 @@ void simreader_plug(int device);
  * takes nothing; with replug not 0 it is plugged back at once, as a reader pulled out and put
  * back between two commands. */
 void simreader_unplug_at(int device, int exchange, int replug);
+
+/* When that exchange's send reaches the device, it waits, before anything else, until a writer
+ * has opened the FIFO at fifo_path (made beforehand, with mkfifo) and closed it again; then the
+ * exchange goes on as ever. A test holds the program under test at a known point this way: its
+ * open of the FIFO for writing returns once the program is there. */
+void simreader_pause_at(int device, int exchange, const char* fifo_path);
 
 /* hid_open_path on the device's path returns null, with errno error_number (for instance EACCES
  * for a device that this user may not open); simreader_fail_open gives EIO. */

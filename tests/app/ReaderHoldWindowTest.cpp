@@ -5,12 +5,17 @@
 #include "WindowTestSupport.h"
 #include "config/ConfigParameter.h"
 #include "simreader/SimReaderClient.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LockHolder.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -113,6 +118,49 @@ private slots:
         (download ? form->ButtonDownload : form->ButtonLoad)->click();
         QCOMPARE(logLines(*form).mid(lines.size()),
                  QStringList({download ? downloadHeader : loadHeader, ok, ""}));
+    }
+
+    // veltranectl, a process of its own with a simulated bus of its own, writes a reader at the
+    // same path; the simulated reader holds it in the middle of its write, lock held, until the
+    // test lets it go.
+    void aReaderThatVeltranectlIsWritingFailsTheDownloadWithoutACommand() {
+        sim.load_default_bus();
+        const int reader = 2;
+        const Image before = pattern(4);
+        sim.set_image(reader, before.data());
+        openWindow();
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const std::string dir = folder.path().toStdString();
+        std::ofstream(dir + "/bus.toml")
+            << "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\npath = \"/dev/simhid2\"\n"
+               "faults = [{ exchange = 40, kind = \"pause\", fifo = \"release\" }]\n";
+        QCOMPARE(mkfifo((dir + "/release").c_str(), 0600), 0);
+        const Image target = pattern(5);
+        std::ofstream(dir + "/target.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(target.data()), target.size());
+
+        ChildProcess veltranectl(
+            {VELTRANECTL, "write", dir + "/target.bin"},
+            {"SIMREADER_BUS=" + dir + "/bus.toml", "XDG_STATE_HOME=" + dir + "/state"},
+            dir + "/out");
+        PauseRelease paused(dir + "/release", veltranectl);
+        if (!paused.reached())
+            QFAIL(("veltranectl ended first: " + veltranectl.restOfErrors()).c_str());
+
+        form->ButtonDownload->click();
+
+        QCOMPARE(logLines(*form), resetLines + QStringList({downloadHeader, error, ""}));
+        QCOMPARE(form->pauses, std::vector<Pause>({{1000ms, true, 0}}));
+        QCOMPARE(sim.counters().sends, 0);
+        QCOMPARE(sim.image(reader), before);
+
+        // Once veltranectl is done, the same button goes through.
+        paused.release();
+        QCOMPARE(veltranectl.wait(), 0);
+        form->ButtonDownload->click();
+        QCOMPARE(logLines(*form).mid(resetLines.size() + 3), QStringList({downloadHeader, ok, ""}));
+        QCOMPARE(sim.image(reader), config::ConfigBuffer);
     }
 
     void aReaderUnpluggedMidDownloadIsNotReplacedByAnother() {

@@ -19,19 +19,22 @@ void PrintTo(const BadFile& row, std::ostream* out) {
 class BadFileCase : public CliTest, public testing::WithParamInterface<BadFile> {};
 
 // A bad file stops the command before any reader is touched: exit 2, the file, line and key
-// named, no enumeration, no open, no command.
+// named, no enumeration, no open, no command, no backup.
 TEST_P(BadFileCase, ExitsTwoBeforeAnyReaderIsTouched) {
     addReader(config::DefaultConfig);
     const std::string bad = file("bad.toml", GetParam().content);
 
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{"diff", "reader", bad}, {"diff", bad, "reader"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"diff", "reader", bad},
+                                                                  {"diff", bad, "reader"},
+                                                                  {"write", bad},
+                                                                  {"write", "--all", bad}}) {
         const RunResult result = run(args);
         EXPECT_EQ(result.code, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "veltranectl: " + bad + GetParam().message + "\n");
     }
     EXPECT_TRUE(noReaderTouched());
+    EXPECT_FALSE(std::filesystem::exists(folder / "state"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,7 +150,7 @@ TEST_F(CliTest, HelpListsTheCommandsAndTheExitCodes) {
     const RunResult result = run({"--help"});
 
     EXPECT_EQ(result.code, 0);
-    for (const char* text : {"read", "diff", "default", "--device PATH", "--json",
+    for (const char* text : {"list", "read", "write", "diff", "default", "--device PATH", "--json",
                              "Exit codes:", "  5  a reader was left in a partial or unknown state",
                              "5, 4, 6, 3, then 0"}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;

@@ -2,6 +2,7 @@
 // default bus (one reader holding the default image): its exit codes and its output files.
 
 #include "config/ConfigParameter.h"
+#include "tests/support/PrivateRuntimeDir.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ protected:
 
     std::string path(const char* name) const { return "'" + (folder / name).string() + "'"; }
 
+    PrivateRuntimeDir runtime; // for the reader locks
     fs::path folder;
 };
 

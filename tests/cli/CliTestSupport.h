@@ -8,10 +8,13 @@
 #include "config/ConfigParameter.h"
 #include "reader/ReaderProtocol.h"
 #include "simreader/SimReaderClient.h"
+#include "tests/support/PrivateRuntimeDir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,7 +46,8 @@ inline std::string bytesOf(const config::ConfigParameter& image) {
     return std::string(image.begin(), image.end());
 }
 
-// Each test starts with an empty bus and a folder of its own.
+// Each test starts with an empty bus, a folder of its own, and in it the backups' state folder;
+// the reader locks go to a runtime folder of its own.
 class CliTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -55,6 +59,7 @@ protected:
         folder = std::filesystem::path(testing::TempDir()) / name;
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
+        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
     }
 
     void TearDown() override {
@@ -63,6 +68,7 @@ protected:
         EXPECT_EQ(counters.bad_handle_calls, 0);
         EXPECT_EQ(counters.open_handles, 0);
         EXPECT_EQ(counters.lists_held, 0);
+        unsetenv("XDG_STATE_HOME");
         std::filesystem::remove_all(folder);
     }
 
@@ -74,7 +80,7 @@ protected:
         }
         cli::Console console{out, err, stdoutIsTerminal, stderrIsTerminal};
         args.insert(args.begin(), "veltranectl");
-        const int code = cli::run(args, console, SIMREADER_LIBRARY);
+        const int code = cli::run(args, console, SIMREADER_LIBRARY, lockWait);
         return {code, out.str(), err.str()};
     }
 
@@ -117,8 +123,23 @@ protected:
                << counters.enumerations << " enumerations";
     }
 
+    // The backups that write kept, by name.
+    std::vector<std::filesystem::path> backups() const {
+        std::vector<std::filesystem::path> files;
+        const auto backupFolder = folder / "state" / "veltrane" / "backups";
+        if (std::filesystem::exists(backupFolder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(backupFolder)) {
+                files.push_back(entry.path());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
     SimReader& sim = simulatedReader();
+    PrivateRuntimeDir runtime;
     std::filesystem::path folder;
+    std::chrono::milliseconds lockWait = std::chrono::seconds(10);
     bool stdoutIsTerminal = false;
     bool stdoutFails = false;
     bool stderrIsTerminal = false;

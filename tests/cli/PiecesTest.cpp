@@ -1,12 +1,17 @@
 // The small pieces of the command line on their own: exit-code priority, the progress bar, the
-// device strings.
+// device strings, the backups' names, the commands shown to the user.
 
+#include "cli/Backups.h"
+#include "cli/Descriptions.h"
 #include "cli/ExitCode.h"
 #include "cli/ProgressBar.h"
 #include "cli/TextConversion.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -72,6 +77,96 @@ TEST(TextConversion, GivesTheDevicesStringsInUtf8) {
     EXPECT_EQ(cli::toUtf8(L"\u00DC\u20AC\U0001F600"), "\u00DC\u20AC\U0001F600");
     // What a device reports is never trusted to be well-formed.
     EXPECT_EQ(cli::toUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\uFFFD");
+}
+
+struct Named {
+    const char* path;
+    std::wstring serial;
+    std::string stem;
+};
+
+TEST(Backups, AreNamedByTheSerialOrElseThePathAndTheTimeInUtc) {
+    // 2025-01-31 23:59:59 UTC
+    const auto when = std::chrono::system_clock::from_time_t(1738367999);
+    for (const Named& row : std::vector<Named>{
+             {"/dev/hidraw3", L"SN-0042", "SN-0042-20250131T235959Z"},
+             {"/dev/hidraw3", L"", "dev_hidraw3-20250131T235959Z"},
+             {"/dev/hidraw3", L"A/B c\u00E9", "A_B_c__-20250131T235959Z"}, // é is two bytes
+             {"/dev/hidraw3", L"..", "_.-20250131T235959Z"},
+             {"\\\\?\\hid#vid_0801&pid_0003", L"", "__hid_vid_0801_pid_0003-20250131T235959Z"},
+             {"/dev/hidraw3", std::wstring(100, L'x'), std::string(64, 'x') + "-20250131T235959Z"},
+         }) {
+        const reader::ReaderCandidate reader{row.path, 0x0801, 3, L"", L"", row.serial};
+        EXPECT_EQ(cli::backupStem(reader, when), row.stem);
+    }
+}
+
+// A backup never takes the place of an earlier one, whatever the clock says.
+TEST(Backups, NeverReplaceAnEarlierOne) {
+    const auto folder = std::filesystem::path(testing::TempDir()) / "veltranectl-backups";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const reader::ReaderCandidate reader{"/dev/hidraw3", 0x0801, 3, L"", L"", L"SN-1"};
+    // The names of this second and the next are taken already.
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::filesystem::path> earlier;
+    for (const auto when : {now, now + std::chrono::seconds(1)}) {
+        earlier.push_back(folder / (cli::backupStem(reader, when) + ".bin"));
+        std::ofstream(earlier.back()) << "earlier";
+    }
+    config::ConfigParameter image{};
+    image.fill(0x5A);
+
+    const std::filesystem::path saved = cli::saveBackup(folder, reader, image);
+
+    for (const auto& file : earlier) {
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier") << file;
+    }
+    EXPECT_EQ(saved.parent_path(), folder);
+    std::ifstream in(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(512, '\x5A'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              3);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ShellWord, QuotesOnlyWhatAShellWouldReadOtherwise) {
+    for (const auto& [word, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"/dev/hidraw3", "/dev/hidraw3"},
+             {"/home/al/.local/state/veltrane/backups/SN-1-20250131T235959Z.bin",
+              "/home/al/.local/state/veltrane/backups/SN-1-20250131T235959Z.bin"},
+             {"/home/al/my backups/a.bin", "'/home/al/my backups/a.bin'"},
+             {"it's", "'it'\\''s'"},
+             {"$HOME;rm", "'$HOME;rm'"},
+             {"", "''"},
+         }) {
+        EXPECT_EQ(cli::shellWord(word), shown) << word;
+    }
+}
+
+TEST(ProgressBar, NamesEachPartOfAVerifiedWrite) {
+    std::ostringstream terminal;
+    cli::ProgressBar bar(terminal, true);
+    std::vector<std::string> captions;
+    auto drawn = [&](transfer::TransferKind kind) {
+        terminal.str("");
+        bar.started(kind);
+        captions.push_back(terminal.str().substr(1, terminal.str().find(' ') - 1));
+    };
+
+    for (const auto kind : {transfer::AttemptKind::Write, transfer::AttemptKind::Retry,
+                            transfer::AttemptKind::Restore}) {
+        bar.attemptStarted(kind);
+        drawn(transfer::TransferKind::Download);
+        drawn(transfer::TransferKind::Load);
+        bar.attemptFinished({kind, std::nullopt});
+    }
+    drawn(transfer::TransferKind::Load);
+
+    EXPECT_EQ(captions, (std::vector<std::string>{"Writing", "Verifying", "Retrying", "Verifying",
+                                                  "Restoring", "Verifying", "Reading"}));
 }
 
 } // namespace

@@ -176,6 +176,9 @@ TEST_F(SimulatedBusFileTest, ABadFileStopsTheProcessAndSaysWhere) {
         {"[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nfaults = [{ exchange = 1, kind = "
          "\"melt\" }]\n",
          "line 4: unknown fault kind melt"},
+        {"[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nfaults = [{ exchange = 1, kind = "
+         "\"pause\" }]\n",
+         "line 4: missing fifo"},
         {"[[device]\n", "bus.toml: line 1: "},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,107 @@
+#include "cli/Backups.h"
+
+#include "cli/AtomicFile.h"
+#include "cli/Failure.h"
+#include "cli/TextConversion.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+namespace cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name from a serial or a path stays well within a file name's length.
+constexpr std::size_t LongestStem = 64;
+
+// An absolute folder that the variable names; none when it is unset, empty or relative, as
+// the base directory rules say to ignore a relative one.
+std::optional<fs::path> folderFrom(const char* variable) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || !fs::path(value).is_absolute()) {
+        return std::nullopt;
+    }
+    return fs::path(value);
+}
+
+std::string safeName(std::string_view text) {
+    std::string name;
+    for (const char c : text.substr(0, LongestStem)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '.' || c == '-';
+        name += plain ? c : '_';
+    }
+    // Never hidden, never "." or "..": a serial may be anything.
+    if (!name.empty() && name.front() == '.') {
+        name.front() = '_';
+    }
+    return name.empty() ? "reader" : name;
+}
+
+std::string utcStamp(std::chrono::system_clock::time_point when) {
+    const std::time_t time = std::chrono::system_clock::to_time_t(when);
+    char stamp[32] = "";
+    if (const std::tm* utc = std::gmtime(&time)) {
+        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", utc);
+    }
+    return stamp;
+}
+
+} // namespace
+
+fs::path backupFolder() {
+    std::optional<fs::path> state = folderFrom("XDG_STATE_HOME");
+    if (!state) {
+        if (const std::optional<fs::path> home = folderFrom("HOME")) {
+            state = *home / ".local" / "state";
+        } else {
+            state = folderFrom("LOCALAPPDATA");
+        }
+    }
+    if (!state) {
+        throw Failure(ExitCode::BadUsage,
+                      "no folder for the backups: set XDG_STATE_HOME or HOME to an absolute path");
+    }
+    const fs::path folder = *state / "veltrane" / "backups";
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder)) {
+        throw Failure(ExitCode::BadUsage,
+                      "cannot make the backup folder " + folder.string() +
+                          (error ? ": " + error.message() : ": something else has its name"));
+    }
+    return folder;
+}
+
+std::string backupStem(const reader::ReaderCandidate& reader,
+                       std::chrono::system_clock::time_point when) {
+    if (!reader.serialNumber.empty()) {
+        return safeName(toUtf8(reader.serialNumber)) + "-" + utcStamp(when);
+    }
+    // "/dev/hidraw3" as "dev_hidraw3": the leading separators say nothing.
+    std::string_view path = reader.path;
+    path.remove_prefix(std::min(path.find_first_not_of("/\\"), path.size()));
+    return safeName(path) + "-" + utcStamp(when);
+}
+
+fs::path saveBackup(const fs::path& folder, const reader::ReaderCandidate& reader,
+                    const config::ConfigParameter& image) {
+    const std::string stem = backupStem(reader, std::chrono::system_clock::now());
+    // Named while the reader's lock is held, so no other write to this reader takes the name
+    // between the look and the rename.
+    fs::path file = folder / (stem + ".bin");
+    for (int number = 2; fs::exists(file); ++number) {
+        file = folder / (stem + "-" + std::to_string(number) + ".bin");
+    }
+    writeFileAtomically(
+        file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    return file;
+}
+
+} // namespace cli

@@ -1,0 +1,458 @@
+#include "CliTestSupport.h"
+
+#include "profile/Patch.h"
+#include "profile/ProfileReader.h"
+#include "profile/ProfileWriter.h"
+#include "reader/ReaderLock.h"
+#include "tests/profile/ProfileImages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+using WriteCommand = CliTest;
+
+const std::string QuietProfile = "format = \"veltrane-profile\"\nversion = 1\n\n"
+                                 "[output]\nbeep = false\n";
+
+// The exchanges of a write to the only reader, numbered as the simulated bus counts them: the
+// 32 reads of the current image, then the erase, the 32 writes and the 32 reads back.
+constexpr int EraseExchange = 32;
+constexpr int writeExchange(int block) {
+    return 33 + block;
+}
+constexpr int readBackExchange(int block) {
+    return 65 + block;
+}
+
+// The commands that reached a device (or any), as runs of one letter: "r32 e1 w32 r32".
+std::string commandRuns(const SimReader& sim, std::optional<int> device = std::nullopt) {
+    std::string runs;
+    char last = 0;
+    int count = 0;
+    auto flush = [&] {
+        if (count > 0) {
+            runs += (runs.empty() ? "" : " ") + std::string(1, last) + std::to_string(count);
+        }
+    };
+    for (int i = 0; i < sim.command_count(); ++i) {
+        const SimReaderCommand command = sim.command(i);
+        if (device && command.device != *device) {
+            continue;
+        }
+        if (command.command != last) {
+            flush();
+            last = command.command;
+            count = 0;
+        }
+        ++count;
+    }
+    flush();
+    return runs;
+}
+
+config::ConfigParameter patched(const config::ConfigParameter& image, const std::string& text) {
+    return profile::applyPatch(profile::readProfile(text, "profile.toml"), image);
+}
+
+// An offset where the two images differ, to stick a byte at.
+std::size_t differingOffset(const config::ConfigParameter& a, const config::ConfigParameter& b) {
+    std::size_t at = 0x40;
+    while (a[at] == b[at]) {
+        ++at;
+    }
+    return at;
+}
+
+TEST_F(WriteCommand, WritesAProfileOverTheReaderAndVerifiesIt) {
+    const auto before = randomImage(21);
+    const int device = addReader(before, L"SN-1");
+    const std::string quiet = file("quiet.toml", QuietProfile);
+
+    const RunResult result = run({"write", quiet});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(result.err, "");
+    const auto expected = patched(before, QuietProfile);
+    EXPECT_EQ(sim.image(device), expected);
+    EXPECT_FALSE(config::decodeSettings(sim.image(device)).flag("CheckBoxBeep"));
+    EXPECT_EQ(commandRuns(sim), "r32 e1 w32 r32");
+    // The image read before the write is kept, named by the serial and the time.
+    const auto kept = backups();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename().string().rfind("SN-1-", 0), 0u) << kept[0];
+    EXPECT_EQ(kept[0].extension(), ".bin");
+    EXPECT_EQ(readFile(kept[0]), bytesOf(before));
+}
+
+TEST_F(WriteCommand, WritesARawImageAsItIs) {
+    addReader(randomImage(22));
+    const auto target = randomImage(23);
+
+    const RunResult result = run({"write", file("target.bin", bytesOf(target))});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "/dev/simhid0: written and verified\n");
+    EXPECT_EQ(sim.image(0), target);
+    // Without a serial, the backup is named by the reader's path.
+    ASSERT_EQ(backups().size(), 1u);
+    EXPECT_EQ(backups()[0].filename().string().rfind("dev_simhid0-", 0), 0u) << backups()[0];
+}
+
+// A reader that holds the target already gets no erase and no write; its backup is still kept.
+TEST_F(WriteCommand, AReaderAlreadyUpToDateIsNotErased) {
+    const auto image = randomImage(24);
+    // The profile read from an image is already up to date once encode has normalised it.
+    const auto normalised = patched(image, QuietProfile);
+    const std::string profile = profile::writeProfile(config::decodeSettings(normalised));
+
+    for (const auto& [name, content] :
+         {std::pair{"same.bin", bytesOf(image)}, std::pair{"same.toml", profile}}) {
+        sim.reset();
+        addReader(name == std::string("same.bin") ? image : normalised, L"SN-1");
+
+        const RunResult result = run({"write", file(name, content)});
+
+        EXPECT_EQ(result.code, 0) << name << result.err;
+        EXPECT_EQ(result.out, "/dev/simhid0 (serial SN-1): already up to date\n") << name;
+        EXPECT_EQ(commandRuns(sim), "r32") << name;
+    }
+    EXPECT_EQ(backups().size(), 2u);
+}
+
+struct Fault {
+    const char* name;
+    std::function<void(SimReader&, int device)> inject;
+    std::string runs;     // the commands the reader took
+    std::string firstTry; // why the first attempt failed
+};
+
+void PrintTo(const Fault& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RecoveredFault : public CliTest, public testing::WithParamInterface<Fault> {};
+
+// A fault that happens once is recovered by the one retry: the reader ends written and verified.
+TEST_P(RecoveredFault, IsRecoveredByTheRetry) {
+    const int device = addReader(randomImage(25), L"SN-1");
+    const auto target = randomImage(26);
+    GetParam().inject(sim, device);
+
+    const RunResult result = run({"--json", "write", file("target.bin", bytesOf(target))});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(sim.image(device), target);
+    EXPECT_EQ(commandRuns(sim), GetParam().runs);
+    const auto json = nlohmann::json::parse(result.out);
+    const auto& report = json["readers"][0];
+    EXPECT_EQ(report["state"], "verified");
+    EXPECT_EQ(report["message"], "/dev/simhid0 (serial SN-1): written and verified");
+    ASSERT_EQ(report["attempts"].size(), 2u);
+    EXPECT_EQ(report["attempts"][0]["kind"], "write");
+    EXPECT_EQ(report["attempts"][0]["failure"], GetParam().firstTry);
+    EXPECT_EQ(report["attempts"][1]["kind"], "retry");
+    EXPECT_EQ(report["attempts"][1]["verified"], true);
+    EXPECT_EQ(json["exit_code"], 0);
+}
+
+reader::CommandFrame readReplyOf(int block, std::uint8_t fill) {
+    reader::CommandFrame reply =
+        reader::makeCommandFrame(reader::Command::Read, static_cast<std::uint16_t>(16 * block));
+    reply[reader::ReplyStatusByte] = reader::StatusDone;
+    std::ranges::fill(reader::frameData(reply), fill);
+    return reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, RecoveredFault,
+    testing::Values(
+        Fault{"AtAWriteBlock",
+              [](SimReader& sim, int device) { sim.fail_reply_read(device, writeExchange(5)); },
+              "r32 e1 w6 e1 w32 r32",
+              "the write of block 5 was sent, but its reply could not be read"},
+        Fault{"AtAReadBackBlock",
+              [](SimReader& sim, int device) {
+                  const reader::CommandFrame reply = readReplyOf(3, 0xAA);
+                  sim.set_reply(device, readBackExchange(3), reply.data());
+              },
+              "r32 e1 w32 r32 e1 w32 r32", "block 3 read back different from what was written"},
+        Fault{"AtAReadBackThatIsNotAnswered",
+              [](SimReader& sim, int device) { sim.fail_reply_read(device, readBackExchange(7)); },
+              "r32 e1 w32 r8 e1 w32 r32",
+              "the read-back of block 7 was sent, but its reply could not be read"}),
+    [](const testing::TestParamInfo<Fault>& info) { return info.param.name; });
+
+// A write that fails twice puts the image read before back, and proves it: exit 4.
+TEST_F(WriteCommand, AReaderThatStaysFailedIsRestoredFromItsBackup) {
+    const auto before = randomImage(27);
+    const auto target = randomImage(28);
+    const int device = addReader(before, L"SN-1");
+    // A cell that keeps the old value: the target never reads back, the old image does.
+    const std::size_t stuck = differingOffset(before, target);
+    sim.stick_byte(device, static_cast<unsigned short>(stuck), before[stuck]);
+    const std::string block = std::to_string(stuck / 16);
+
+    const RunResult result = run({"write", file("target.bin", bytesOf(target))});
+
+    EXPECT_EQ(result.code, 4);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "veltranectl: /dev/simhid0 (serial SN-1): the write failed (the write: "
+                          "block " +
+                              block +
+                              " read back different from what was written; the "
+                              "retry: block " +
+                              block +
+                              " read back different from what was "
+                              "written); restored to its previous image and verified\n");
+    EXPECT_EQ(sim.image(device), before);
+    EXPECT_EQ(commandRuns(sim), "r32 e1 w32 r32 e1 w32 r32 e1 w32 r32");
+}
+
+// A reader that cannot even take its old image back: exit 5, and the message names the backup
+// and the command that puts it back, which works once the reader does.
+TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatRetries) {
+    const auto before = randomImage(29);
+    const int device = addReader(before, L"SN-1");
+    sim.refuse(device, 'w', 0x50, '1', nullptr);
+
+    const RunResult result = run({"write", file("target.bin", bytesOf(randomImage(30)))});
+
+    EXPECT_EQ(result.code, 5);
+    EXPECT_EQ(result.out, "");
+    ASSERT_EQ(backups().size(), 1u);
+    const std::string backup = backups()[0].string();
+    const std::string retry = "veltranectl --device /dev/simhid0 write " + backup;
+    EXPECT_EQ(result.err,
+              "veltranectl: /dev/simhid0 (serial SN-1): NOT RESTORED, left in a partial or unknown "
+              "state (the write: the write of block 5 was refused by the reader; the retry: the "
+              "write of block 5 was refused by the reader; the restore: the write of block 5 was "
+              "refused by the reader); its backup is " +
+                  backup + "; to put it back: " + retry + "\n");
+    EXPECT_EQ(readFile(backup), bytesOf(before));
+    EXPECT_NE(sim.image(device), before);
+
+    // The command as printed, once the reader takes writes again.
+    sim.clear_refusals(device);
+    std::istringstream words(retry);
+    std::vector<std::string> args{std::istream_iterator<std::string>(words), {}};
+    args.erase(args.begin());
+    const RunResult again = run(args);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(sim.image(device), before);
+}
+
+// When neither attempt's erase could be sent, nothing reached the reader: exit 6, no restore.
+TEST_F(WriteCommand, AWriteThatNeverReachedTheReaderLeavesItAsItWas) {
+    const auto before = randomImage(31);
+    const int device = addReader(before, L"SN-1");
+    // Each erase and the exchange's own one retry of it.
+    for (int exchange = EraseExchange; exchange < EraseExchange + 4; ++exchange) {
+        sim.fail_send(device, exchange);
+    }
+
+    const RunResult result = run({"write", file("target.bin", bytesOf(randomImage(32)))});
+
+    EXPECT_EQ(result.code, 6);
+    const std::string notSent = "the erase could not be sent: the reader is gone or cannot be "
+                                "opened";
+    EXPECT_EQ(result.err, "veltranectl: /dev/simhid0 (serial SN-1): the write failed before any "
+                          "command reached the reader (the write: " +
+                              notSent + "; the retry: " + notSent +
+                              "); it holds its previous image\n");
+    EXPECT_EQ(sim.image(device), before);
+    EXPECT_EQ(commandRuns(sim), "r32");
+}
+
+// Nothing is written to a reader whose image could not be read first, and no backup is kept.
+TEST_F(WriteCommand, AReaderThatCannotBeReadIsNotWritten) {
+    const int device = addReader(randomImage(33), L"SN-1");
+    sim.refuse(device, 'r', 0x50, '1', nullptr);
+
+    const RunResult result = run({"write", file("target.bin", bytesOf(randomImage(34)))});
+
+    EXPECT_EQ(result.code, 6);
+    EXPECT_EQ(result.err, "veltranectl: cannot read /dev/simhid0 (serial SN-1): the read of block "
+                          "5 was refused by the reader\n");
+    EXPECT_EQ(commandRuns(sim), "r6");
+    EXPECT_TRUE(backups().empty());
+}
+
+// Another program holds the reader: veltranectl says once that it waits, then gives up with no
+// command sent. read and diff wait the same way.
+TEST_F(WriteCommand, ABusyReaderIsWaitedForThenLeftAlone) {
+    addReader(randomImage(35), L"SN-1");
+    const std::string target = file("target.bin", bytesOf(randomImage(36)));
+    const reader::ReaderLock other = reader::ReaderLock::tryTake("/dev/simhid0");
+    ASSERT_TRUE(other.held());
+    lockWait = 200ms;
+
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"write", target}, {"read"}, {"diff", "reader", target}}) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.code, 6) << args[0];
+        EXPECT_EQ(result.out, "") << args[0];
+        EXPECT_EQ(result.err,
+                  "veltranectl: waiting for /dev/simhid0 (serial SN-1), which another program is "
+                  "using (up to 200 ms)\n"
+                  "veltranectl: /dev/simhid0 (serial SN-1) is busy: another program is using it "
+                  "and did not let go within 200 ms; nothing was sent to it\n")
+            << args[0];
+    }
+    EXPECT_EQ(sim.counters().opens, 0);
+    EXPECT_EQ(sim.counters().sends, 0);
+    EXPECT_TRUE(backups().empty());
+}
+
+struct OneOfThree {
+    const char* name;
+    std::function<void(SimReader&, int device, const config::ConfigParameter& before)> spoil;
+    bool lockHeld; // by another program
+    int code;
+    const char* state;
+    std::string message; // what is said of the middle reader
+};
+
+void PrintTo(const OneOfThree& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class AllReaders : public CliTest, public testing::WithParamInterface<OneOfThree> {};
+
+// --all writes every reader present, one after another; one reader's failure stops none of the
+// others, and the exit code is the failure's.
+TEST_P(AllReaders, OneFailureDoesNotStopTheOthers) {
+    const auto target = randomImage(40);
+    std::vector<config::ConfigParameter> before;
+    for (int i = 0; i < 3; ++i) {
+        before.push_back(randomImage(41 + i));
+        const std::wstring serial = L"SN-" + std::to_wstring(i);
+        addReader(before.back(), serial.c_str());
+    }
+    GetParam().spoil(sim, 1, before[1]);
+    std::optional<reader::ReaderLock> other;
+    if (GetParam().lockHeld) {
+        other.emplace(reader::ReaderLock::tryTake("/dev/simhid1"));
+        lockWait = 0ms;
+    }
+
+    const RunResult result = run({"write", "--all", file("target.bin", bytesOf(target)), "--json"});
+
+    EXPECT_EQ(result.code, GetParam().code);
+    EXPECT_EQ(sim.image(0), target);
+    EXPECT_EQ(sim.image(2), target);
+    EXPECT_EQ(commandRuns(sim, 0), "r32 e1 w32 r32");
+    EXPECT_EQ(commandRuns(sim, 2), "r32 e1 w32 r32");
+    // One after another: the first reader's commands all come before the last one's.
+    EXPECT_EQ(sim.command(0).device, 0);
+    EXPECT_EQ(sim.command(sim.command_count() - 1).device, 2);
+    // Each line of the message, prefixed.
+    std::string said;
+    std::istringstream lines(GetParam().message);
+    for (std::string line; std::getline(lines, line);) {
+        said += "veltranectl: " + line + "\n";
+    }
+    EXPECT_EQ(result.err, said);
+
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["exit_code"], GetParam().code);
+    ASSERT_EQ(json["readers"].size(), 3u);
+    EXPECT_EQ(json["readers"][0]["state"], "verified");
+    EXPECT_EQ(json["readers"][1]["state"], GetParam().state);
+    EXPECT_EQ(json["readers"][1]["exit_code"], GetParam().code);
+    EXPECT_EQ(json["readers"][1]["message"], GetParam().message);
+    EXPECT_EQ(json["readers"][2]["state"], "verified");
+    EXPECT_EQ(json["readers"][2]["reader"]["serial"], "SN-2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, AllReaders,
+    testing::Values(
+        OneOfThree{"Restored",
+                   [](SimReader& sim, int device, const config::ConfigParameter& before) {
+                       const std::size_t at = differingOffset(before, randomImage(40));
+                       sim.stick_byte(device, static_cast<unsigned short>(at), before[at]);
+                   },
+                   false, 4, "restored",
+                   "/dev/simhid1 (serial SN-1): the write failed (the write: block 4 read back "
+                   "different from what was written; the retry: block 4 read back different "
+                   "from what was written); restored to its previous image and verified"},
+        OneOfThree{"NotOpened",
+                   [](SimReader& sim, int device, const config::ConfigParameter&) {
+                       sim.fail_open_with(device, EBUSY);
+                   },
+                   false, 3, "not_opened",
+                   "cannot open the reader at /dev/simhid1\nbusy: another program holds it "
+                   "(Failed to open a device with path '/dev/simhid1': Device or resource "
+                   "busy)\nClose the program that holds it, then try again."},
+        OneOfThree{"Busy", [](SimReader&, int, const config::ConfigParameter&) {}, true, 6,
+                   "unchanged",
+                   "/dev/simhid1 (serial SN-1) is busy: another program is using it; nothing "
+                   "was sent to it"}),
+    [](const testing::TestParamInfo<OneOfThree>& info) { return info.param.name; });
+
+TEST_F(WriteCommand, AllTakesNoDevice) {
+    addReader(config::DefaultConfig);
+
+    const RunResult result =
+        run({"write", "--all", "--device", "/dev/simhid0", file("x.bin", bytesOf(randomImage(1)))});
+
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err, "veltranectl: --all writes every reader present; leave out --device\n");
+    EXPECT_TRUE(noReaderTouched());
+}
+
+TEST_F(WriteCommand, AllWithoutAReaderExitsThree) {
+    const RunResult result = run({"write", "--all", file("x.bin", bytesOf(randomImage(1)))});
+
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, "veltranectl: no reader found; is one plugged in?\n");
+}
+
+// A backup that cannot be kept stops the write before any reader is touched.
+TEST_F(WriteCommand, NeedsAFolderForTheBackups) {
+    addReader(config::DefaultConfig);
+    writeFile(folder / "state", "not a folder");
+
+    const RunResult result = run({"write", file("x.bin", bytesOf(randomImage(1)))});
+
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err.rfind("veltranectl: cannot make the backup folder " +
+                                   (folder / "state" / "veltrane" / "backups").string() + ": ",
+                               0),
+              0u)
+        << result.err;
+    EXPECT_TRUE(noReaderTouched());
+}
+
+// On a terminal the bar names each part of the write.
+TEST_F(WriteCommand, TheBarSaysWhatItIsDoing) {
+    const int device = addReader(randomImage(50));
+    sim.fail_reply_read(device, writeExchange(0));
+    stderrIsTerminal = true;
+
+    const RunResult result = run({"write", file("x.bin", bytesOf(randomImage(51)))});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    std::vector<std::string> captions;
+    std::istringstream drawn(result.err);
+    for (std::string piece; std::getline(drawn, piece, '\r');) {
+        const std::string caption = piece.substr(0, piece.find(' '));
+        if (!caption.empty() && (captions.empty() || captions.back() != caption)) {
+            captions.push_back(caption);
+        }
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{"Reading", "Writing", "Retrying", "Verifying"}));
+}
+
+} // namespace
