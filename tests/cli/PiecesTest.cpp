@@ -101,6 +101,12 @@ TEST(Backups, AreNamedByTheSerialOrElseThePathAndTheTimeInUtc) {
     }
 }
 
+// Read whole and closed again: Windows deletes no file that is still open.
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 // A backup never takes the place of an earlier one, whatever the clock says.
 TEST(Backups, NeverReplaceAnEarlierOne) {
     const auto folder = std::filesystem::path(testing::TempDir()) / "veltranectl-backups";
@@ -120,12 +126,10 @@ TEST(Backups, NeverReplaceAnEarlierOne) {
     const std::filesystem::path saved = cli::saveBackup(folder, reader, image);
 
     for (const auto& file : earlier) {
-        std::ifstream in(file);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier") << file;
+        EXPECT_EQ(contents(file), "earlier") << file;
     }
     EXPECT_EQ(saved.parent_path(), folder);
-    std::ifstream in(saved, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(512, '\x5A'));
+    EXPECT_EQ(contents(saved), std::string(512, '\x5A'));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               3);
