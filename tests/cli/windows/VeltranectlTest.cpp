@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +43,29 @@ std::string readFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
+
+// Sets an environment variable for as long as it lives, for the C library and the system both.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* before = std::getenv(name)) {
+            before_ = before;
+        }
+        set(value.c_str());
+    }
+    ~ScopedVariable() { set(before_ ? before_->c_str() : nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    void set(const char* value) const {
+        _putenv_s(name_, value != nullptr ? value : "");
+        SetEnvironmentVariableA(name_, value);
+    }
+
+    const char* name_;
+    std::optional<std::string> before_;
+};
 
 class VeltranectlOnWindows : public ::testing::Test {
 protected:
@@ -108,6 +133,37 @@ TEST_F(VeltranectlOnWindows, ReadsTheReaderThatDeviceNames) {
     EXPECT_EQ(named.code, 0) << named.err;
     EXPECT_EQ(named.out, bytesOf(pattern(3)));
     EXPECT_EQ(commandsTo("rdrA", 'r'), 0);
+}
+
+// A write through the Windows link: the image read first is kept, then the erase, the writes and
+// the reads that prove them, to the reader only, past a keyboard that is never written to.
+TEST_F(VeltranectlOnWindows, WritesAnImageAndProvesItByReadingItBack) {
+    bus.add(winsim::keyboard("kbd"));
+    winsim::Device reader = winsim::reader("rdr");
+    reader.serialNumber = L"SN-7";
+    reader.image = pattern(6);
+    const int index = bus.add(reader);
+    std::ofstream(path("target.bin"), std::ios::binary) << bytesOf(pattern(7));
+    const ScopedVariable state("XDG_STATE_HOME", (folder / "state").string());
+
+    const RunResult result = run({"write", path("target.bin")});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, reader.path() + " (serial SN-7): written and verified\n");
+    EXPECT_EQ(bus.device(index).image, pattern(7));
+    std::string runs;
+    for (const auto& [name, frame] : bus.commands()) {
+        EXPECT_EQ(name, "rdr");
+        runs += reader::frameCommand(frame);
+    }
+    EXPECT_EQ(runs, std::string(32, 'r') + "e" + std::string(32, 'w') + std::string(32, 'r'));
+    std::vector<fs::path> backups;
+    for (const auto& entry : fs::directory_iterator(folder / "state" / "veltrane" / "backups")) {
+        backups.push_back(entry.path());
+    }
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(backups[0].filename().string().rfind("SN-7-", 0), 0u) << backups[0];
+    EXPECT_EQ(readFile(backups[0]), bytesOf(pattern(6)));
 }
 
 TEST_F(VeltranectlOnWindows, ADiffOfTheReaderAndItsOwnImageFindsNothing) {
