@@ -47,7 +47,8 @@ std::string readFile(const fs::path& path) {
 // Sets an environment variable for as long as it lives, for the C library and the system both.
 class ScopedVariable {
 public:
-    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    ScopedVariable(const char* name, const std::string& value)
+        : name_(name) {
         if (const char* before = std::getenv(name)) {
             before_ = before;
         }
