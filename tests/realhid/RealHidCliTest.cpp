@@ -4,144 +4,15 @@
 // the devices, image and reader behaviour that the case names. The test runs veltranectl as a
 // process of its own and reads what the devices saw from the emulator's output folder.
 
-#include "tests/support/ChildProcess.h"
+#include "tests/realhid/CliCase.h"
 
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <linux/magic.h>
-#include <sys/vfs.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace realhid;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string hex4(int value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", value);
-    return text;
-}
-
-std::string hexBytes(const std::string& bytes) {
-    std::string text;
-    for (const char byte : bytes) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
-        text += digits;
-    }
-    return text;
-}
-
-// The reader commands as the emulator logs them: "CMD r addr=0000".
-std::vector<std::string> reads() {
-    std::vector<std::string> commands;
-    for (int block = 0; block < 32; ++block) {
-        commands.push_back("CMD r addr=" + hex4(16 * block));
-    }
-    return commands;
-}
-
-std::vector<std::string> writesOf(const std::string& image) {
-    std::vector<std::string> commands{"CMD e addr=0000"};
-    for (int block = 0; block < 32; ++block) {
-        commands.push_back("CMD w addr=" + hex4(16 * block) +
-                           " data=" + hexBytes(image.substr(16 * block, 16)));
-    }
-    return commands;
-}
-
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-class RealHidCli : public testing::Test {
-protected:
-    void SetUp() override {
-        // Outside the namespace these tests would write to whatever reader is plugged in.
-        const char* out = std::getenv("REALHID_OUTDIR");
-        ASSERT_TRUE(out != nullptr && *out != '\0')
-            << "start these tests through realhid-run (ctest -L realhid)";
-        struct statfs sys {};
-        ASSERT_EQ(statfs("/sys", &sys), 0);
-        ASSERT_NE(sys.f_type, SYSFS_MAGIC) << "/sys is the system's own: not inside the emulator";
-        outdir = out;
-        work = outdir / "veltranectl";
-        fs::create_directories(work);
-    }
-
-    struct Run {
-        int code;
-        std::string out;
-        std::string err;
-    };
-
-    // veltranectl with the loader's normal search path, which the emulator leaves clean, so that
-    // the system's libhidapi-hidraw.so.0 is the one it loads.
-    Run veltranectl(const std::vector<std::string>& args) {
-        std::vector<std::string> command{VELTRANECTL};
-        command.insert(command.end(), args.begin(), args.end());
-        const fs::path out = work / ("out-" + std::to_string(++runs));
-        ChildProcess program(command, {"XDG_STATE_HOME=" + (work / "state").string()},
-                             out.string());
-        std::string err = program.restOfErrors();
-        const int code = program.wait();
-        return {code, readFile(out), err};
-    }
-
-    // The events of a node in device.log ("<time> <node> <event>"), without time and node.
-    std::vector<std::string> events(const std::string& node, const std::string& prefix = "") const {
-        std::vector<std::string> found;
-        std::istringstream log(readFile(outdir / "device.log"));
-        for (std::string line; std::getline(log, line);) {
-            std::istringstream fields(line);
-            std::string time;
-            std::string at;
-            fields >> time >> at;
-            std::string event;
-            std::getline(fields >> std::ws, event);
-            if (at == node && event.rfind(prefix, 0) == 0) {
-                found.push_back(event);
-            }
-        }
-        return found;
-    }
-
-    std::vector<std::string> commands(const std::string& node) const {
-        return events(node, "CMD ");
-    }
-
-    std::string image(const char* name) const { return readFile(outdir / name); }
-
-    std::vector<fs::path> backups() const {
-        std::vector<fs::path> files;
-        const fs::path folder = work / "state" / "veltrane" / "backups";
-        if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                files.push_back(entry.path());
-            }
-        }
-        return files;
-    }
-
-    fs::path outdir;
-    fs::path work;
-    int runs = 0;
-};
+using RealHidCli = CliCase;
 
 // Emulator: a keyboard, then a reader with the serial SN42.
 TEST_F(RealHidCli, ListShowsTheSerialThatTheLibraryReports) {
@@ -185,10 +56,7 @@ TEST_F(RealHidCli, ReadRawGivesTheEmulatedImage) {
 // Emulator: one reader, holding the image given with -i.
 TEST_F(RealHidCli, WriteEndsVerifiedAndReadsTheImageBack) {
     const std::string before = image("image_before.bin");
-    std::string target(512, '\0');
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        target[i] = static_cast<char>(255 - i * 5);
-    }
+    const std::string target = targetImage();
     std::ofstream(work / "target.bin", std::ios::binary) << target;
 
     const Run run = veltranectl({"write", (work / "target.bin").string()});
