@@ -172,6 +172,45 @@ protected:
         return files;
     }
 
+    // read --raw of the only reader, which holds the image given with -i: that image, from
+    // 32 reads.
+    void expectReadRawGivesTheEmulatedImage() {
+        const std::string emulated = image("image_before.bin");
+        ASSERT_EQ(emulated.size(), 512u);
+        ASSERT_NE(emulated, std::string(512, '\xFF'))
+            << "the emulator was not given the test image";
+
+        const Run run = veltranectl({"read", "--raw", "-o", (work / "read.bin").string()});
+
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(readFile(work / "read.bin"), emulated);
+        EXPECT_EQ(commands("hidraw0"), reads());
+    }
+
+    // A write of targetImage() over the only reader, which holds the image given with -i: its
+    // old image kept, then written and read back. Gives what the program printed.
+    std::string expectWriteEndsVerified() {
+        const std::string before = image("image_before.bin");
+        const std::string target = targetImage();
+        std::ofstream(work / "target.bin", std::ios::binary) << target;
+
+        const Run run = veltranectl({"write", (work / "target.bin").string()});
+
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(image("image_after.bin"), target);
+        // The image read first, then the erase and the writes, then every block read back.
+        EXPECT_EQ(commands("hidraw0"), reads() + writesOf(target) + reads());
+        const auto kept = backups();
+        EXPECT_EQ(kept.size(), 1u);
+        if (!kept.empty()) {
+            EXPECT_EQ(kept[0].filename().string().rfind("SIM0001-", 0), 0u) << kept[0];
+            EXPECT_EQ(readFile(kept[0]), before);
+        }
+        return run.out;
+    }
+
     fs::path outdir;
     fs::path work;
     int runs = 0;

@@ -41,36 +41,12 @@ TEST_F(RealHidCli, ListShowsTheSerialThatTheLibraryReports) {
 
 // Emulator: one reader, holding the image given with -i.
 TEST_F(RealHidCli, ReadRawGivesTheEmulatedImage) {
-    const std::string emulated = image("image_before.bin");
-    ASSERT_EQ(emulated.size(), 512u);
-    ASSERT_NE(emulated, std::string(512, '\xFF')) << "the emulator was not given the test image";
-
-    const Run run = veltranectl({"read", "--raw", "-o", (work / "read.bin").string()});
-
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(readFile(work / "read.bin"), emulated);
-    EXPECT_EQ(commands("hidraw0"), reads());
+    expectReadRawGivesTheEmulatedImage();
 }
 
 // Emulator: one reader, holding the image given with -i.
 TEST_F(RealHidCli, WriteEndsVerifiedAndReadsTheImageBack) {
-    const std::string before = image("image_before.bin");
-    const std::string target = targetImage();
-    std::ofstream(work / "target.bin", std::ios::binary) << target;
-
-    const Run run = veltranectl({"write", (work / "target.bin").string()});
-
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out, "/dev/hidraw0 (serial SIM0001): written and verified\n");
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(image("image_after.bin"), target);
-    // The image read first, then the erase and the writes, then every block read back.
-    EXPECT_EQ(commands("hidraw0"), reads() + writesOf(target) + reads());
-    const auto kept = backups();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].filename().string().rfind("SIM0001-", 0), 0u) << kept[0];
-    EXPECT_EQ(readFile(kept[0]), before);
+    EXPECT_EQ(expectWriteEndsVerified(), "/dev/hidraw0 (serial SIM0001): written and verified\n");
 }
 
 // Emulator: one reader in refuse mode (every reply's status is 0x00; nothing is erased or

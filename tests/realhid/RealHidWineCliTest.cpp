@@ -52,38 +52,18 @@ TEST_F(RealHidWineCli, ListShowsTheReaderThatWineReports) {
 
 // Emulator: one reader, holding the image given with -i.
 TEST_F(RealHidWineCli, ReadRawGivesTheEmulatedImage) {
-    const std::string emulated = image("image_before.bin");
-    ASSERT_EQ(emulated.size(), 512u);
-    ASSERT_NE(emulated, std::string(512, '\xFF')) << "the emulator was not given the test image";
-
-    const Run run = veltranectl({"read", "--raw", "-o", (work / "read.bin").string()});
-
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(readFile(work / "read.bin"), emulated);
-    EXPECT_EQ(commands("hidraw0"), reads());
+    expectReadRawGivesTheEmulatedImage();
 }
 
 // Emulator: one reader, holding the image given with -i.
 TEST_F(RealHidWineCli, WriteEndsVerifiedAndReadsTheImageBack) {
-    const std::string before = image("image_before.bin");
-    const std::string target = targetImage();
-    std::ofstream(work / "target.bin", std::ios::binary) << target;
+    const std::string out = expectWriteEndsVerified();
 
-    const Run run = veltranectl({"write", (work / "target.bin").string()});
-
-    ASSERT_EQ(run.code, 0) << run.err;
+    // Named by its interface path, which SetupAPI gives.
     const std::string verified = " (serial SIM0001): written and verified\n";
-    ASSERT_GT(run.out.size(), verified.size()) << run.out;
-    EXPECT_EQ(run.out.substr(run.out.size() - verified.size()), verified) << run.out;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(image("image_after.bin"), target);
-    // The image read first, then the erase and the writes, then every block read back.
-    EXPECT_EQ(commands("hidraw0"), reads() + writesOf(target) + reads());
-    const auto kept = backups();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].filename().string().rfind("SIM0001-", 0), 0u) << kept[0];
-    EXPECT_EQ(readFile(kept[0]), before);
+    EXPECT_EQ(out.rfind("\\\\?\\hid#", 0), 0u) << out;
+    ASSERT_GT(out.size(), verified.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - verified.size()), verified) << out;
 }
 
 } // namespace

@@ -32,6 +32,15 @@ inline std::vector<std::string> withVariables(const std::vector<std::string>& va
     return environment;
 }
 
+// What is left to read of a stream, up to its end.
+inline std::string restOf(FILE* stream) {
+    std::string text;
+    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
 #ifdef _WIN32
 
 #include <fcntl.h>
@@ -102,13 +111,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Everything it writes to stderr from now until it ends.
-    std::string restOfErrors() {
-        std::string text;
-        for (int c = std::fgetc(errors_); c != EOF; c = std::fgetc(errors_)) {
-            text += static_cast<char>(c);
-        }
-        return text;
-    }
+    std::string restOfErrors() { return restOf(errors_); }
 
     // Waits until it ends: its exit status.
     int wait() {
@@ -248,13 +251,7 @@ public:
     }
 
     // Everything it writes to stderr from now until it ends.
-    std::string restOfErrors() {
-        std::string text;
-        for (int c = std::fgetc(errors_); c != EOF; c = std::fgetc(errors_)) {
-            text += static_cast<char>(c);
-        }
-        return text;
-    }
+    std::string restOfErrors() { return restOf(errors_); }
 
     // Waits until it ends: its exit status, or -1 when a signal ended it.
     int wait() {
