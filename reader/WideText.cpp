@@ -9,11 +9,12 @@ namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
 
-bool isHighSurrogate(char32_t unit) {
+// Only a 16-bit wchar_t (Windows) carries surrogate pairs; elsewhere these go unused.
+[[maybe_unused]] bool isHighSurrogate(char32_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-bool isLowSurrogate(char32_t unit) {
+[[maybe_unused]] bool isLowSurrogate(char32_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
