@@ -2,6 +2,7 @@
 // encode keeps the bytes no setting owns, forces the bytes it forces, and decode then encode
 // changes nothing more once it has been applied.
 #include "FuzzCheck.h"
+#include "FuzzedImage.h"
 
 #include "config/ConfigParameter.h"
 #include "config/Settings.h"
@@ -83,9 +84,7 @@ bool readsBackAs(const config::SettingField& field, const config::SettingValue& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    ConfigParameter image{};
-    const auto bytes = input.ConsumeBytes<std::uint8_t>(config::ConfigSize);
-    std::ranges::copy(bytes, image.begin());
+    const ConfigParameter image = consumeImage(input);
 
     // Decode then encode over the image that was decoded: the settings keep their meaning, and
     // a second round changes nothing.

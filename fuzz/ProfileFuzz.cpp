@@ -4,6 +4,7 @@
 // the profile of any image, read and laid back over that image, changes nothing more than
 // decode then encode does.
 #include "FuzzCheck.h"
+#include "FuzzedImage.h"
 
 #include "config/ConfigParameter.h"
 #include "config/Settings.h"
@@ -13,7 +14,6 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,9 +36,7 @@ profile::Patch profileOf(const ConfigParameter& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    ConfigParameter image{};
-    const auto bytes = input.ConsumeBytes<std::uint8_t>(config::ConfigSize);
-    std::ranges::copy(bytes, image.begin());
+    const ConfigParameter image = consumeImage(input);
     const std::string text = input.ConsumeRemainingBytesAsString();
 
     // The image's own profile, laid over it, is the same as decode then encode.

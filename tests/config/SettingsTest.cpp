@@ -1,5 +1,7 @@
 #include "config/Settings.h"
 
+#include "tests/support/SameImage.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -35,20 +36,6 @@ using Shown = std::vector<std::pair<std::string, SettingValue>>;
 bool isCarriedByLayout(std::size_t at) {
     return at <= 0x00F || (at >= 0x016 && at <= 0x01F) || (at >= 0x02F && at <= 0x05F) ||
            (at >= 0x080 && at <= 0x0FF) || at >= 0x1C0;
-}
-
-testing::AssertionResult sameImage(const ConfigParameter& actual, const ConfigParameter& expected) {
-    std::ostringstream diff;
-    for (std::size_t i = 0; i < config::ConfigSize; ++i) {
-        if (actual[i] != expected[i]) {
-            diff << std::hex << " [0x" << i << "] is 0x" << int{actual[i]} << ", expected 0x"
-                 << int{expected[i]} << ";";
-        }
-    }
-    if (diff.str().empty()) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "images differ:" << diff.str();
 }
 
 void expectSameSettings(const Settings& actual, const Settings& expected) {
@@ -563,16 +550,22 @@ void PrintTo(const TextCase& c, std::ostream* os) {
     *os << c.label;
 }
 
+// The default image with the text encoded at one place.
+ConfigParameter defaultsWithText(const TextPlace& place, const std::string& text) {
+    Settings settings = decodeSettings(DefaultConfig);
+    settings[place.name] = text;
+    ConfigParameter image = DefaultConfig;
+    encodeSettings(settings, image);
+    return image;
+}
+
 class TextEncode : public testing::TestWithParam<TextCase> {};
 
 TEST_P(TextEncode, WritesFirstEightBytesWithZeroFill) {
     const TextCase& c = GetParam();
     for (const TextPlace& place : TextPlaces) {
         SCOPED_TRACE(place.name);
-        Settings settings = decodeSettings(DefaultConfig);
-        settings[place.name] = c.text;
-        ConfigParameter image = DefaultConfig;
-        encodeSettings(settings, image);
+        const ConfigParameter image = defaultsWithText(place, c.text);
 
         EXPECT_TRUE(sameImage(image, withField(DefaultConfig, place.offset, c.field)));
         EXPECT_EQ(decodeSettings(image).text(place.name), c.decoded);
@@ -585,10 +578,7 @@ TEST_P(TextEncode, ImageIsStableThroughDecodeAndEncode) {
     const TextCase& c = GetParam();
     for (const TextPlace& place : TextPlaces) {
         SCOPED_TRACE(place.name);
-        Settings settings = decodeSettings(DefaultConfig);
-        settings[place.name] = c.text;
-        ConfigParameter image = DefaultConfig;
-        encodeSettings(settings, image);
+        const ConfigParameter image = defaultsWithText(place, c.text);
 
         const Settings shown = decodeSettings(image);
         ConfigParameter again = image;

@@ -4,31 +4,18 @@
 #include "profile/ProfileReader.h"
 #include "profile/ProfileWriter.h"
 
+#include "tests/support/SameImage.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace {
 
 using config::ConfigParameter;
-
-testing::AssertionResult sameImage(const ConfigParameter& actual, const ConfigParameter& expected) {
-    std::ostringstream diff;
-    for (std::size_t i = 0; i < config::ConfigSize; ++i) {
-        if (actual[i] != expected[i]) {
-            diff << std::hex << " [0x" << i << "] is 0x" << int{actual[i]} << ", expected 0x"
-                 << int{expected[i]} << ";";
-        }
-    }
-    if (diff.str().empty()) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "images differ:" << diff.str();
-}
 
 // The patch that names every setting that has a key, with its value in settings: what a profile
 // written from those settings must read back as.

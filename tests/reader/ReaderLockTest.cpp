@@ -29,6 +29,15 @@ using reader::ReaderLock;
 
 constexpr const char* Reader = "/dev/hidraw3";
 
+// The lock folder is refused for the problem, and so is every lock, which names the folder.
+void expectLockFolderRefused(const PrivateRuntimeDir& runtime, LockFolderProblem problem) {
+    EXPECT_EQ(reader::prepareLockFolder(runtime.lockFolder().string()), make_error_code(problem));
+    const ReaderLock lock = ReaderLock::tryTake(Reader);
+    EXPECT_EQ(lock.status(), LockStatus::Failed);
+    EXPECT_EQ(lock.error(), make_error_code(problem));
+    EXPECT_EQ(lock.where(), runtime.lockFolder().string());
+}
+
 class ReaderLockTest : public ::testing::Test {
 protected:
     PrivateRuntimeDir runtime;
@@ -207,12 +216,7 @@ TEST_F(ReaderLockTest, AFolderThatIsNotSafelyOursIsRefused) {
         const PrivateRuntimeDir fresh;
         c.make(fresh.lockFolder());
 
-        EXPECT_EQ(reader::prepareLockFolder(fresh.lockFolder().string()),
-                  make_error_code(c.problem));
-        const ReaderLock lock = ReaderLock::tryTake(Reader);
-        EXPECT_EQ(lock.status(), LockStatus::Failed);
-        EXPECT_EQ(lock.error(), make_error_code(c.problem));
-        EXPECT_EQ(lock.where(), fresh.lockFolder().string());
+        expectLockFolderRefused(fresh, c.problem);
     }
 }
 
@@ -311,12 +315,7 @@ TEST_F(ReaderLockTest, AFolderThatIsNotAFolderOfItsOwnIsRefused) {
             continue;
         }
 
-        EXPECT_EQ(reader::prepareLockFolder(fresh.lockFolder().string()),
-                  make_error_code(c.problem));
-        const ReaderLock lock = ReaderLock::tryTake(Reader);
-        EXPECT_EQ(lock.status(), LockStatus::Failed);
-        EXPECT_EQ(lock.error(), make_error_code(c.problem));
-        EXPECT_EQ(lock.where(), fresh.lockFolder().string());
+        expectLockFolderRefused(fresh, c.problem);
     }
 }
 
