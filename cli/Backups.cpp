@@ -2,7 +2,7 @@
 
 #include "cli/AtomicFile.h"
 #include "cli/Failure.h"
-#include "cli/TextConversion.h"
+#include "reader/WideText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -82,7 +82,7 @@ fs::path backupFolder() {
 std::string backupStem(const reader::ReaderCandidate& reader,
                        std::chrono::system_clock::time_point when) {
     if (!reader.serialNumber.empty()) {
-        return safeName(toUtf8(reader.serialNumber)) + "-" + utcStamp(when);
+        return safeName(reader::toUtf8(reader.serialNumber)) + "-" + utcStamp(when);
     }
     // "/dev/hidraw3" as "dev_hidraw3": the leading separators say nothing.
     std::string_view path = reader.path;

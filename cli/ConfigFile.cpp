@@ -3,6 +3,7 @@
 #include "cli/Failure.h"
 #include "profile/ProfileFormat.h"
 #include "profile/ProfileReader.h"
+#include "profile/ProfileWriter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,12 +51,11 @@ ConfigFile readConfigFile(const std::string& path) {
         }
     }
     if (bytes.size() != config::ConfigSize) {
-        throw Failure(ExitCode::BadUsage, path +
-                                              ": not a profile (its first setting is not format = "
-                                              "\"veltrane-profile\") and not a raw image (it has " +
-                                              std::to_string(bytes.size()) +
-                                              " bytes, a raw image exactly " +
-                                              std::to_string(config::ConfigSize) + ")");
+        throw Failure(ExitCode::BadUsage,
+                      path + ": not a profile (its first setting is not " +
+                          profile::formatSetting() + ") and not a raw image (it has " +
+                          std::to_string(bytes.size()) + " bytes, a raw image exactly " +
+                          std::to_string(config::ConfigSize) + ")");
     }
     config::ConfigParameter image;
     std::ranges::transform(bytes, image.begin(), [](char byte) { return std::uint8_t(byte); });

@@ -7,12 +7,17 @@
 
 namespace cli {
 
+namespace {
+
+// The content of a configuration file of that form.
 std::string fileContent(const config::ConfigParameter& image, FileForm form) {
     if (form == FileForm::Raw) {
         return std::string(image.begin(), image.end());
     }
     return profile::writeProfile(config::decodeSettings(image));
 }
+
+} // namespace
 
 ConfigOutput::ConfigOutput(Session& session, const std::string& path, FileForm form)
     : session_(session)

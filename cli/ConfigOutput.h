@@ -15,9 +15,6 @@ enum class FileForm {
     Raw,     // the 512 bytes of the image
 };
 
-// The content of a configuration file of that form.
-std::string fileContent(const config::ConfigParameter& image, FileForm form);
-
 // Where a command puts a configuration: the file named with -o, written atomically, or stdout.
 // Made before any reader is touched, so that a file that cannot be written, or a raw image
 // bound for a terminal, stops the command first (Failure, BadUsage).

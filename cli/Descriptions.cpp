@@ -1,8 +1,9 @@
 #include "cli/Descriptions.h"
 
-#include "cli/TextConversion.h"
+#include "reader/WideText.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace cli {
@@ -35,11 +36,16 @@ std::string whatHappened(reader::CommandResult result) {
     return "went through";
 }
 
+// " of block 5", or nothing for the erase.
+std::string ofBlock(std::optional<std::size_t> block) {
+    return block ? " of block " + std::to_string(*block) : "";
+}
+
 } // namespace
 
 std::string describeFailure(const transfer::TransferFailure& failure) {
-    const std::string block = failure.block ? " of block " + std::to_string(*failure.block) : "";
-    return commandName(failure.command) + block + " " + whatHappened(failure.result);
+    return commandName(failure.command) + ofBlock(failure.block) + " " +
+           whatHappened(failure.result);
 }
 
 std::string describeFailure(const transfer::AttemptFailure& failure) {
@@ -47,17 +53,16 @@ std::string describeFailure(const transfer::AttemptFailure& failure) {
         return "block " + std::to_string(failure.block.value_or(0)) +
                " read back different from what was written";
     }
-    const std::string block = failure.block ? " of block " + std::to_string(*failure.block) : "";
     const std::string command =
         failure.command == reader::Command::Read ? "the read-back" : commandName(failure.command);
-    return command + block + " " + whatHappened(*failure.result);
+    return command + ofBlock(failure.block) + " " + whatHappened(*failure.result);
 }
 
 std::string describeReader(const reader::ReaderCandidate& reader) {
     if (reader.serialNumber.empty()) {
         return reader.path;
     }
-    return reader.path + " (serial " + toUtf8(reader.serialNumber) + ")";
+    return reader.path + " (serial " + reader::toUtf8(reader.serialNumber) + ")";
 }
 
 std::string shellWord(const std::string& word) {

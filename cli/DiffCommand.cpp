@@ -9,7 +9,6 @@
 #include "profile/ProfileValue.h"
 #include "profile/ProfileWriter.h"
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -50,12 +49,6 @@ plainImage(const Side& side, const std::optional<config::ConfigParameter>& reade
     return std::nullopt;
 }
 
-std::string byteText(std::uint8_t byte) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", byte);
-    return text;
-}
-
 profile::ProfileValue shown(std::size_t position, const config::SettingValue& value) {
     return profile::profileValue(config::settingFields()[position], value);
 }
@@ -67,8 +60,8 @@ void printText(const Console& console, const Differences& differences) {
                     << profile::tomlValue(shown(setting.position, setting.b)) << '\n';
     }
     for (const ByteDifference& byte : differences.bytes) {
-        console.out << hexOffset(byte.offset) << ": " << byteText(byte.a) << " -> "
-                    << byteText(byte.b) << '\n';
+        console.out << hexOffset(byte.offset) << ": 0x" << hexDigits(byte.a, 2) << " -> 0x"
+                    << hexDigits(byte.b, 2) << '\n';
     }
     finishOutput(console);
 }

@@ -1,21 +1,17 @@
 #include "cli/Json.h"
 
-#include "cli/TextConversion.h"
 #include "profile/ProfileValue.h"
+#include "reader/WideText.h"
 
 #include <cstdio>
 
 namespace cli {
-
-namespace {
 
 std::string hexDigits(unsigned value, int width) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%0*x", width, value);
     return digits;
 }
-
-} // namespace
 
 Json settingJson(const config::SettingField& field, const config::SettingValue& value) {
     const profile::ProfileValue shown = profile::profileValue(field, value);
@@ -48,9 +44,9 @@ Json readerJson(const reader::ReaderCandidate& reader) {
     return Json{{"path", reader.path},
                 {"vendor_id", hexDigits(reader.vendorId, 4)},
                 {"product_id", hexDigits(reader.productId, 4)},
-                {"manufacturer", toUtf8(reader.manufacturer)},
-                {"product", toUtf8(reader.product)},
-                {"serial", toUtf8(reader.serialNumber)}};
+                {"manufacturer", reader::toUtf8(reader.manufacturer)},
+                {"product", reader::toUtf8(reader.product)},
+                {"serial", reader::toUtf8(reader.serialNumber)}};
 }
 
 std::string hexOffset(std::size_t offset) {

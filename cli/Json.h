@@ -26,6 +26,9 @@ Json configurationJson(const config::ConfigParameter& image);
 // Path, ids ("0801", "0003") and the device's strings.
 Json readerJson(const reader::ReaderCandidate& reader);
 
+// The value in lower-case hex, at least width digits: ids as "0801", bytes as "5a".
+std::string hexDigits(unsigned value, int width);
+
 // "0x040", as offsets are shown.
 std::string hexOffset(std::size_t offset);
 

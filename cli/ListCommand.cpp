@@ -5,10 +5,9 @@
 #include "cli/CommandLine.h"
 #include "cli/Json.h"
 #include "cli/ReaderAccess.h"
-#include "cli/TextConversion.h"
 #include "reader/ReaderConnection.h"
+#include "reader/WideText.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace cli {
@@ -41,20 +40,14 @@ const char* statusKey(reader::OpenStatus status) {
 // A device's string as a quoted JSON string, so that no byte it reports can reach the terminal
 // as a control character.
 std::string quoted(const std::wstring& text) {
-    return Json(toUtf8(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04x", value);
-    return text;
+    return Json(reader::toUtf8(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 void printText(const Console& console, const std::vector<ListedReader>& readers) {
     for (const ListedReader& listed : readers) {
         const reader::ReaderCandidate& candidate = listed.candidate;
-        console.out << candidate.path << "  " << hex4(candidate.vendorId) << ':'
-                    << hex4(candidate.productId) << "  manufacturer "
+        console.out << candidate.path << "  " << hexDigits(candidate.vendorId, 4) << ':'
+                    << hexDigits(candidate.productId, 4) << "  manufacturer "
                     << quoted(candidate.manufacturer) << "  product " << quoted(candidate.product)
                     << "  serial " << quoted(candidate.serialNumber) << "  ";
         if (listed.opened.opened()) {
@@ -96,7 +89,7 @@ ExitCode list(Session& session) {
         printText(session.console(), readers);
     }
     if (readers.empty()) {
-        session.console().message("no reader found; is one plugged in?");
+        session.console().message(NoReaderFound);
         return ExitCode::NoReader;
     }
     if (std::ranges::none_of(readers, [](const ListedReader& r) { return r.opened.opened(); })) {

@@ -42,19 +42,25 @@ std::vector<reader::ReaderCandidate> presentReaders(Session& session) {
     return reader::ListReaders();
 }
 
+std::vector<reader::ReaderCandidate> requireReaders(Session& session) {
+    std::vector<reader::ReaderCandidate> readers = presentReaders(session);
+    if (readers.empty()) {
+        throw Failure(ExitCode::NoReader, NoReaderFound);
+    }
+    return readers;
+}
+
 reader::ReaderCandidate chooseReader(Session& session) {
-    const auto readers = presentReaders(session);
     const std::string& device = session.options().device;
     if (!device.empty()) {
+        const auto readers = presentReaders(session);
         const auto it = std::ranges::find(readers, device, &reader::ReaderCandidate::path);
         if (it == readers.end()) {
             throw Failure(ExitCode::NoReader, "no reader at " + device);
         }
         return *it;
     }
-    if (readers.empty()) {
-        throw Failure(ExitCode::NoReader, "no reader found; is one plugged in?");
-    }
+    const auto readers = requireReaders(session);
     if (readers.size() > 1) {
         std::string paths;
         for (const reader::ReaderCandidate& candidate : readers) {

@@ -14,8 +14,14 @@
 
 namespace cli {
 
+// What a command that needs a reader says when none is present.
+inline constexpr const char* NoReaderFound = "no reader found; is one plugged in?";
+
 // The readers present, none of them opened; loads the HID library first.
 std::vector<reader::ReaderCandidate> presentReaders(Session& session);
+
+// The same, but throws Failure (NoReader) when there is none.
+std::vector<reader::ReaderCandidate> requireReaders(Session& session);
 
 // The one reader a command means: the one at --device, or else the only one present. Throws
 // Failure: NoReader when there is none (or none at that path), BadUsage when several are

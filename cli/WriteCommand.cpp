@@ -185,14 +185,8 @@ Json reportJson(const ReaderReport& report) {
 }
 
 std::vector<reader::ReaderCandidate> readersMeant(Session& session, bool all) {
-    if (!all) {
-        return {chooseReader(session)};
-    }
-    std::vector<reader::ReaderCandidate> readers = presentReaders(session);
-    if (readers.empty()) {
-        throw Failure(ExitCode::NoReader, "no reader found; is one plugged in?");
-    }
-    return readers;
+    return all ? requireReaders(session)
+               : std::vector<reader::ReaderCandidate>{chooseReader(session)};
 }
 
 ExitCode write(Session& session, const WriteOptions& options) {

@@ -232,7 +232,7 @@ private:
 
 // Format and version: without both right, no key of the file can be understood.
 void checkHeader(const toml::table& root, SettingsReader& reader) {
-    const std::string expectedFormat = std::string(FormatKey) + " = " + tomlString(FormatName);
+    const std::string expectedFormat = formatSetting();
     const toml::node* format = root.get(FormatKey);
     std::optional<std::size_t> formatLine = 1;
     if (!format) {
@@ -248,8 +248,7 @@ void checkHeader(const toml::table& root, SettingsReader& reader) {
         }
     }
 
-    const std::string expectedVersion =
-        std::string(VersionKey) + " = " + std::to_string(FormatVersion);
+    const std::string expectedVersion = versionSetting();
     const toml::node* version = root.get(VersionKey);
     if (!version) {
         reader.problem(formatLine, std::string(VersionKey),

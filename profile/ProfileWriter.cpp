@@ -50,10 +50,16 @@ std::string tomlValue(const ProfileValue& value) {
     return tomlString(std::get<std::string>(value));
 }
 
+std::string formatSetting() {
+    return std::string(FormatKey) + " = " + tomlString(FormatName);
+}
+
+std::string versionSetting() {
+    return std::string(VersionKey) + " = " + std::to_string(FormatVersion);
+}
+
 std::string writeProfile(const config::Settings& settings) {
-    std::string text;
-    text += std::string(FormatKey) + " = " + tomlString(FormatName) + "\n";
-    text += std::string(VersionKey) + " = " + std::to_string(FormatVersion) + "\n";
+    std::string text = formatSetting() + "\n" + versionSetting() + "\n";
 
     // settingFields() lists the settings of one table together, so each table is opened once.
     std::string_view table;

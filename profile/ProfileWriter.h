@@ -12,6 +12,10 @@ namespace profile {
 // character (C0, DEL and C1) written as \uXXXX, so that the file shows no raw control byte.
 std::string tomlString(std::string_view utf8);
 
+// The two lines a profile opens with: format = "veltrane-profile", then version = 1.
+std::string formatSetting();
+std::string versionSetting();
+
 // A profile value as TOML writes it: true, false or a basic string.
 std::string tomlValue(const ProfileValue& value);
 

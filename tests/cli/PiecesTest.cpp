@@ -5,7 +5,7 @@
 #include "cli/Descriptions.h"
 #include "cli/ExitCode.h"
 #include "cli/ProgressBar.h"
-#include "cli/TextConversion.h"
+#include "reader/WideText.h"
 
 #include <gtest/gtest.h>
 
@@ -72,11 +72,11 @@ TEST(ProgressBar, DrawsNothingWhenNotShown) {
 }
 
 TEST(TextConversion, GivesTheDevicesStringsInUtf8) {
-    EXPECT_EQ(cli::toUtf8(L""), "");
-    EXPECT_EQ(cli::toUtf8(L"Card reader"), "Card reader");
-    EXPECT_EQ(cli::toUtf8(L"\u00DC\u20AC\U0001F600"), "\u00DC\u20AC\U0001F600");
+    EXPECT_EQ(reader::toUtf8(L""), "");
+    EXPECT_EQ(reader::toUtf8(L"Card reader"), "Card reader");
+    EXPECT_EQ(reader::toUtf8(L"\u00DC\u20AC\U0001F600"), "\u00DC\u20AC\U0001F600");
     // What a device reports is never trusted to be well-formed.
-    EXPECT_EQ(cli::toUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\uFFFD");
+    EXPECT_EQ(reader::toUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\uFFFD");
 }
 
 struct Named {
