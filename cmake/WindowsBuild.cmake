@@ -35,15 +35,6 @@ foreach(entry IN LISTS headerOnlyLibraries)
     "  set_target_properties(${target} PROPERTIES\n"
     "    INTERFACE_INCLUDE_DIRECTORIES \"${headerOnlyDir}/include\")\n"
     "endif()\n")
-  # The version is the Debian package's, checked by its own version file.
-  file(GLOB versionFile
-       /usr/share/cmake/${package}/${package}ConfigVersion.cmake
-       /usr/lib/*/cmake/${package}/${package}ConfigVersion.cmake)
-  if(versionFile)
-    list(GET versionFile 0 versionFile)
-    file(WRITE ${headerOnlyDir}/${package}/${package}ConfigVersion.cmake
-         "include(\"${versionFile}\")\n")
-  endif()
   set(${package}_DIR ${headerOnlyDir}/${package} CACHE PATH "" FORCE)
 endforeach()
 
