@@ -124,7 +124,7 @@ void FindReader() {
     const std::vector<ReaderCandidate> present = ListReaders();
     for (const ReaderCandidate& candidate : present) {
         const OpenResult result = openCandidate(candidate, present);
-        if (result.opened() || (hold && hold->refusal)) {
+        if (result.opened() || hold->refusal) {
             return;
         }
     }

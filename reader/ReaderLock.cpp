@@ -66,6 +66,11 @@ LockFile::~LockFile() {
 LockFile::LockFile(LockFile&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)) {}
 
+// The handle is -1 or an open descriptor or handle, never anything else.
+bool LockFile::isOpen() const {
+    return handle_ != -1;
+}
+
 LockFile& LockFile::operator=(LockFile&& other) noexcept {
     if (this != &other) {
         close();

@@ -52,7 +52,6 @@ struct hid_device_ {
 
 namespace {
 
-using reader::Command;
 using reader::FrameDataSize;
 using Frame = reader::CommandFrame;
 using Image = config::ConfigParameter;
@@ -97,9 +96,10 @@ struct Fault {
     int device;
     int exchange;
     Kind kind;
-    int result = -1; // SendResult and ReadResult: what the call returns; Unplug: replug when 1
-    Frame reply{};   // Reply
+    int result = -1;           // SendResult and ReadResult: what the call returns
+    Frame reply{};             // Reply
     std::string releaseFile{}; // Pause: the FIFO that lets the send go on
+    bool replug = false;       // Unplug: plugged back in at once
 };
 
 struct Bus {
@@ -397,7 +397,7 @@ int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t l
     if (isOpenHandle(dev)) {
         if (const Fault* fault = faultFor(dev->device, exchange, Fault::Unplug)) {
             simreader_unplug(dev->device);
-            if (fault->result == 1) {
+            if (fault->replug) {
                 simreader_plug(dev->device);
             }
         }
@@ -589,7 +589,9 @@ void simreader_plug(int device) {
 }
 
 void simreader_unplug_at(int device, int exchange, int replug) {
-    addFault({device, exchange, Fault::Unplug, replug != 0 ? 1 : 0});
+    Fault fault{device, exchange, Fault::Unplug};
+    fault.replug = replug != 0;
+    addFault(fault);
 }
 
 void simreader_fail_open(int device) {

@@ -108,10 +108,6 @@ LockFile::Take LockFile::tryLock(std::error_code& error) {
     }
 }
 
-bool LockFile::isOpen() const {
-    return handle_ >= 0;
-}
-
 void LockFile::close() {
     if (handle_ >= 0) {
         ::close(static_cast<int>(std::exchange(handle_, -1)));

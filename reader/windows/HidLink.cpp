@@ -124,11 +124,15 @@ HANDLE openDevice(const char* path, DWORD access) {
 }
 
 // For reading and writing, or else for queries only: keyboards and mice, which the system keeps
-// to itself, open only so.
-HANDLE openForExchange(const char* path) {
+// to itself, open only so. Keeps, when asked, why the open for reading and writing failed: the
+// open for queries only that follows tells less.
+HANDLE openForExchange(const char* path, DWORD* readWriteError = nullptr) {
     const HANDLE device = openDevice(path, GENERIC_READ | GENERIC_WRITE);
     if (device != INVALID_HANDLE_VALUE) {
         return device;
+    }
+    if (readWriteError != nullptr) {
+        *readWriteError = PlatformCalls.GetLastError();
     }
     return openDevice(path, 0);
 }
@@ -281,15 +285,10 @@ OpenResult open(const std::string& path) {
     if (HidEntryPoints.HidD_GetAttributes == nullptr) {
         return {OpenStatus::Failed, {}}; // no HID.DLL: nothing could confirm a reader
     }
-    // As openForExchange, keeping why the open for reading and writing failed: the open for
-    // queries only that follows tells less.
-    ReaderHandle = openDevice(path.c_str(), GENERIC_READ | GENERIC_WRITE);
+    DWORD error = 0;
+    ReaderHandle = openForExchange(path.c_str(), &error);
     if (ReaderHandle == INVALID_HANDLE_VALUE) {
-        const DWORD error = PlatformCalls.GetLastError();
-        ReaderHandle = openDevice(path.c_str(), 0);
-        if (ReaderHandle == INVALID_HANDLE_VALUE) {
-            return {statusOf(error), systemMessage(error)};
-        }
+        return {statusOf(error), systemMessage(error)};
     }
     return {acceptIfReader(), {}};
 }

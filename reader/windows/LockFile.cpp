@@ -153,10 +153,6 @@ LockFile::Take LockFile::tryLock(std::error_code& error) {
     return Take::Failed;
 }
 
-bool LockFile::isOpen() const {
-    return handle_ != -1;
-}
-
 void LockFile::close() {
     if (handle_ == -1) {
         return;
