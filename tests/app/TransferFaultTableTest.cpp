@@ -2,6 +2,7 @@
 // simulated reader. The cells are every position times every fault; what each cell must end in
 // follows from a few rules about the faults, written once below, not from a row of its own.
 #include "Unit1.h"
+#include "tests/profile/ProfileImages.h"
 
 #include "WindowTestSupport.h"
 #include "config/ConfigParameter.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <random>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -141,15 +141,7 @@ std::vector<Pause> expectedPauses(const Cell& cell, const Expected& expected) {
     return pauses;
 }
 
-config::ConfigParameter oddImage() {
-    config::ConfigParameter image{};
-    std::mt19937 random(20270113);
-    for (auto& byte : image)
-        byte = static_cast<std::uint8_t>(random());
-    return image;
-}
-
-const config::ConfigParameter ReaderImage = oddImage();
+const config::ConfigParameter ReaderImage = randomImage(20270113);
 const std::array<std::uint8_t, 16> RefusalBytes = {0xA5, 0x5A, 0xA5, 0x5A, 0xA5, 0x5A, 0xA5, 0x5A,
                                                    0xA5, 0x5A, 0xA5, 0x5A, 0xA5, 0x5A, 0xA5, 0x5A};
 

@@ -1,4 +1,5 @@
 #include "cli/AtomicFile.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,6 @@ protected:
         return names;
     }
 
-    static std::string read(const fs::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
-
     fs::path folder;
 };
 
@@ -45,7 +41,7 @@ TEST_F(AtomicFileTest, WritesANewFile) {
 
     cli::writeFileAtomically(folder / "new.bin", bytes);
 
-    EXPECT_EQ(read(folder / "new.bin"), bytes);
+    EXPECT_EQ(readFile(folder / "new.bin"), bytes);
     EXPECT_EQ(contents(), std::vector<std::string>{"new.bin"});
 }
 
@@ -54,7 +50,7 @@ TEST_F(AtomicFileTest, ReplacesAnExistingFile) {
 
     cli::writeFileAtomically(folder / "old.toml", "short");
 
-    EXPECT_EQ(read(folder / "old.toml"), "short");
+    EXPECT_EQ(readFile(folder / "old.toml"), "short");
     EXPECT_EQ(contents(), std::vector<std::string>{"old.toml"});
 }
 
@@ -65,10 +61,10 @@ TEST_F(AtomicFileTest, TouchesTheTargetOnlyAtTheCommit) {
     {
         cli::AtomicFile file(folder / "kept.toml");
         EXPECT_EQ(contents().size(), 2u);
-        EXPECT_EQ(read(folder / "kept.toml"), "kept");
+        EXPECT_EQ(readFile(folder / "kept.toml"), "kept");
     }
     EXPECT_EQ(contents(), std::vector<std::string>{"kept.toml"});
-    EXPECT_EQ(read(folder / "kept.toml"), "kept");
+    EXPECT_EQ(readFile(folder / "kept.toml"), "kept");
 }
 
 TEST_F(AtomicFileTest, FailsInAFolderThatDoesNotExist) {
@@ -93,7 +89,7 @@ TEST_F(AtomicFileTest, FailedCommitLeavesTheTargetAndNoTemporary) {
         EXPECT_THROW(file.commit("bytes"), std::system_error);
     }
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_EQ(read(target / "inside"), "x");
+    EXPECT_EQ(readFile(target / "inside"), "x");
     EXPECT_EQ(contents(), std::vector<std::string>{"target"});
 }
 

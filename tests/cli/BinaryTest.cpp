@@ -3,6 +3,7 @@
 
 #include "config/ConfigParameter.h"
 #include "tests/support/PrivateRuntimeDir.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,7 @@ protected:
         return WEXITSTATUS(status);
     }
 
-    std::string read(const char* name) const {
-        std::ifstream file(folder / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string read(const char* name) const { return readFile(folder / name); }
 
     std::string path(const char* name) const { return "'" + (folder / name).string() + "'"; }
 

@@ -9,6 +9,7 @@
 #include "reader/ReaderProtocol.h"
 #include "simreader/SimReaderClient.h"
 #include "tests/support/PrivateRuntimeDir.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +33,6 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

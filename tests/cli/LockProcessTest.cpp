@@ -4,9 +4,11 @@
 // file, and leaves its state in a file of its own; the locks meet in the test's runtime folder.
 
 #include "config/ConfigParameter.h"
+#include "tests/profile/ProfileImages.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LockHolder.h"
 #include "tests/support/PrivateRuntimeDir.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
@@ -29,14 +31,6 @@ std::string hex(const config::ConfigParameter& image) {
         text += "0123456789abcdef"[byte & 0xF];
     }
     return text;
-}
-
-config::ConfigParameter pattern(std::uint8_t seed) {
-    config::ConfigParameter image;
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<std::uint8_t>(i * 7 + seed);
-    }
-    return image;
 }
 
 // What a veltranectl run left in its state file: the commands its reader took, as runs of one
@@ -118,14 +112,11 @@ protected:
             (folder / (run + ".out")).string());
     }
 
-    std::string output(const std::string& run) const {
-        std::ifstream file(folder / (run + ".out"));
-        return {std::istreambuf_iterator<char>(file), {}};
-    }
+    std::string output(const std::string& run) const { return readFile(folder / (run + ".out")); }
 
     PrivateRuntimeDir runtime;
     fs::path folder;
-    const config::ConfigParameter target = pattern(3);
+    const config::ConfigParameter target = randomImage(3);
 };
 
 // veltranectl says once that it waits for a reader that another program holds, and writes it

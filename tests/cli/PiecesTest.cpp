@@ -6,6 +6,7 @@
 #include "cli/ExitCode.h"
 #include "cli/ProgressBar.h"
 #include "reader/WideText.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -101,12 +102,6 @@ TEST(Backups, AreNamedByTheSerialOrElseThePathAndTheTimeInUtc) {
     }
 }
 
-// Read whole and closed again: Windows deletes no file that is still open.
-std::string contents(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A backup never takes the place of an earlier one, whatever the clock says.
 TEST(Backups, NeverReplaceAnEarlierOne) {
     const auto folder = std::filesystem::path(testing::TempDir()) / "veltranectl-backups";
@@ -126,10 +121,10 @@ TEST(Backups, NeverReplaceAnEarlierOne) {
     const std::filesystem::path saved = cli::saveBackup(folder, reader, image);
 
     for (const auto& file : earlier) {
-        EXPECT_EQ(contents(file), "earlier") << file;
+        EXPECT_EQ(readFile(file), "earlier") << file;
     }
     EXPECT_EQ(saved.parent_path(), folder);
-    EXPECT_EQ(contents(saved), std::string(512, '\x5A'));
+    EXPECT_EQ(readFile(saved), std::string(512, '\x5A'));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               3);

@@ -2,6 +2,7 @@
 
 #include "tests/support/LockHolder.h"
 #include "tests/support/PrivateRuntimeDir.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -276,8 +277,7 @@ TEST_F(ReaderLockTest, WithoutAnAbsoluteLocalApplicationDataTheTemporaryFolderIs
     const fs::path own = fs::temp_directory_path() / "veltrane-locks";
     for (const char* localData : {"", "relative\\data", "C:relative"}) {
         SCOPED_TRACE(localData);
-        _putenv_s("LOCALAPPDATA", localData);
-        SetEnvironmentVariableA("LOCALAPPDATA", *localData != 0 ? localData : nullptr);
+        const ScopedVariable variable("LOCALAPPDATA", *localData != 0 ? localData : nullptr);
         std::error_code error;
         std::string where;
         const std::string folder = reader::lockFolder(error, where);

@@ -6,6 +6,7 @@
 // folders through Wine's drive Z:.
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,6 @@
 namespace realhid {
 
 namespace fs = std::filesystem;
-
-inline std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // A path of the Linux host as this program names it: under Wine, on drive Z:, which is the
 // host's root.

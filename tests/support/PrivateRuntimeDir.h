@@ -4,6 +4,8 @@
 // test never meet those of a test running beside it, or of anything else on the machine: the
 // folder stands in for XDG_RUNTIME_DIR, or on Windows for the local application data.
 
+#include "tests/support/ScopedVariable.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -16,16 +18,11 @@
 
 class PrivateRuntimeDir {
 public:
-    PrivateRuntimeDir() {
-        path_ = makeFolder();
-        if (const char* before = std::getenv(Variable)) {
-            before_ = before;
-        }
-        setVariable(path_.string().c_str());
-    }
+    PrivateRuntimeDir()
+        : path_(makeFolder())
+        , variable_(Variable, path_.string().c_str()) {}
 
     ~PrivateRuntimeDir() {
-        setVariable(before_ ? before_->c_str() : nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
@@ -58,12 +55,6 @@ private:
             }
         }
     }
-
-    // Through the C library and the system both: getenv reads the one, the lock the other.
-    static void setVariable(const char* value) {
-        _putenv_s(Variable, value != nullptr ? value : "");
-        SetEnvironmentVariableA(Variable, value);
-    }
 #else
     static constexpr const char* Variable = "XDG_RUNTIME_DIR";
 
@@ -75,16 +66,8 @@ private:
         }
         return pattern;
     }
-
-    static void setVariable(const char* value) {
-        if (value != nullptr) {
-            setenv(Variable, value, 1);
-        } else {
-            unsetenv(Variable);
-        }
-    }
 #endif
 
     std::filesystem::path path_;
-    std::optional<std::string> before_;
+    ScopedVariable variable_;
 };

@@ -2,8 +2,11 @@
 // the simulated bus behind its tables, loading HID.DLL as the program does.
 
 #include "cli/Run.h"
+#include "tests/profile/ProfileImages.h"
 #include "tests/reader/windows/BoundBus.h"
 #include "tests/support/PrivateRuntimeDir.h"
+#include "tests/support/ReadFile.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -27,46 +30,9 @@ struct RunResult {
     std::string err;
 };
 
-config::ConfigParameter pattern(int seed) {
-    config::ConfigParameter image;
-    for (std::size_t at = 0; at < image.size(); ++at) {
-        image[at] = static_cast<std::uint8_t>(at * 13 + seed);
-    }
-    return image;
-}
-
 std::string bytesOf(const config::ConfigParameter& image) {
     return std::string(image.begin(), image.end());
 }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-// Sets an environment variable for as long as it lives, for the C library and the system both.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value)
-        : name_(name) {
-        if (const char* before = std::getenv(name)) {
-            before_ = before;
-        }
-        set(value.c_str());
-    }
-    ~ScopedVariable() { set(before_ ? before_->c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void set(const char* value) const {
-        _putenv_s(name_, value != nullptr ? value : "");
-        SetEnvironmentVariableA(name_, value);
-    }
-
-    const char* name_;
-    std::optional<std::string> before_;
-};
 
 class VeltranectlOnWindows : public ::testing::Test {
 protected:
@@ -106,24 +72,24 @@ protected:
 TEST_F(VeltranectlOnWindows, ReadsTheRawImageIntoAFile) {
     bus.add(winsim::keyboard("kbd"));
     winsim::Device reader = winsim::reader("rdr");
-    reader.image = pattern(1);
+    reader.image = randomImage(1);
     bus.add(reader);
 
     const RunResult result = run({"read", "--raw", "-o", path("saved.bin")});
 
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(readFile(path("saved.bin")), bytesOf(pattern(1)));
+    EXPECT_EQ(readFile(path("saved.bin")), bytesOf(randomImage(1)));
     EXPECT_EQ(commandsTo("rdr", 'r'), 32);
     EXPECT_EQ(bus.commands().size(), 32u);
 }
 
 TEST_F(VeltranectlOnWindows, ReadsTheReaderThatDeviceNames) {
     winsim::Device first = winsim::reader("rdrA");
-    first.image = pattern(2);
+    first.image = randomImage(2);
     bus.add(first);
     winsim::Device second = winsim::reader("rdrB", 9);
-    second.image = pattern(3);
+    second.image = randomImage(3);
     bus.add(second);
 
     const RunResult several = run({"read", "--raw"});
@@ -132,7 +98,7 @@ TEST_F(VeltranectlOnWindows, ReadsTheReaderThatDeviceNames) {
     EXPECT_EQ(several.code, 2) << several.err; // two readers and none named
     EXPECT_NE(several.err.find(second.path()), std::string::npos) << several.err;
     EXPECT_EQ(named.code, 0) << named.err;
-    EXPECT_EQ(named.out, bytesOf(pattern(3)));
+    EXPECT_EQ(named.out, bytesOf(randomImage(3)));
     EXPECT_EQ(commandsTo("rdrA", 'r'), 0);
 }
 
@@ -142,16 +108,16 @@ TEST_F(VeltranectlOnWindows, WritesAnImageAndProvesItByReadingItBack) {
     bus.add(winsim::keyboard("kbd"));
     winsim::Device reader = winsim::reader("rdr");
     reader.serialNumber = L"SN-7";
-    reader.image = pattern(6);
+    reader.image = randomImage(6);
     const int index = bus.add(reader);
-    std::ofstream(path("target.bin"), std::ios::binary) << bytesOf(pattern(7));
-    const ScopedVariable state("XDG_STATE_HOME", (folder / "state").string());
+    std::ofstream(path("target.bin"), std::ios::binary) << bytesOf(randomImage(7));
+    const ScopedVariable state("XDG_STATE_HOME", (folder / "state").string().c_str());
 
     const RunResult result = run({"write", path("target.bin")});
 
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, reader.path() + " (serial SN-7): written and verified\n");
-    EXPECT_EQ(bus.device(index).image, pattern(7));
+    EXPECT_EQ(bus.device(index).image, randomImage(7));
     std::string runs;
     for (const auto& [name, frame] : bus.commands()) {
         EXPECT_EQ(name, "rdr");
@@ -164,15 +130,15 @@ TEST_F(VeltranectlOnWindows, WritesAnImageAndProvesItByReadingItBack) {
     }
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(backups[0].filename().string().rfind("SN-7-", 0), 0u) << backups[0];
-    EXPECT_EQ(readFile(backups[0]), bytesOf(pattern(6)));
+    EXPECT_EQ(readFile(backups[0]), bytesOf(randomImage(6)));
 }
 
 TEST_F(VeltranectlOnWindows, ADiffOfTheReaderAndItsOwnImageFindsNothing) {
     winsim::Device reader = winsim::reader("rdr");
-    reader.image = pattern(4);
+    reader.image = randomImage(4);
     bus.add(reader);
-    std::ofstream(path("same.bin"), std::ios::binary) << bytesOf(pattern(4));
-    std::ofstream(path("other.bin"), std::ios::binary) << bytesOf(pattern(5));
+    std::ofstream(path("same.bin"), std::ios::binary) << bytesOf(randomImage(4));
+    std::ofstream(path("other.bin"), std::ios::binary) << bytesOf(randomImage(5));
 
     EXPECT_EQ(run({"diff", "reader", path("same.bin")}).code, 0);
     const RunResult differs = run({"diff", "reader", path("other.bin")});

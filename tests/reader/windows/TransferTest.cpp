@@ -2,6 +2,7 @@
 // on Linux, over HID.DLL's feature reports on the simulated bus.
 
 #include "BoundBus.h"
+#include "tests/profile/ProfileImages.h"
 
 #include "config/ConfigParameter.h"
 #include "reader/ReaderBlockCommands.h"
@@ -30,14 +31,6 @@ public:
     void finished(transfer::TransferKind, const transfer::TransferOutcome&) override {}
 };
 
-config::ConfigParameter pattern() {
-    config::ConfigParameter image;
-    for (std::size_t at = 0; at < image.size(); ++at) {
-        image[at] = static_cast<std::uint8_t>(at * 7 + 3);
-    }
-    return image;
-}
-
 long countOf(const winsim::SimulatedWindowsBus& bus, const std::string& call) {
     return std::ranges::count(bus.calls(), call);
 }
@@ -60,7 +53,7 @@ protected:
 TEST_F(WindowsTransferTest, DownloadThenLoadCarryTheImageBothWays) {
     bus.add(winsim::keyboard("kbd"));
     const int reader = bus.add(winsim::reader("rdr"));
-    const config::ConfigParameter image = pattern();
+    const config::ConfigParameter image = randomImage(3);
 
     EXPECT_TRUE(download(image).succeeded());
     EXPECT_EQ(bus.device(reader).image, image);
@@ -85,9 +78,9 @@ TEST_F(WindowsTransferTest, AFailedSendReconnectsAndTheDownloadGoesOn) {
     const int reader = bus.add(winsim::reader("rdr"));
     bus.failedSends = {3}; // the write of block 2
 
-    EXPECT_TRUE(download(pattern()).succeeded());
+    EXPECT_TRUE(download(randomImage(3)).succeeded());
 
-    EXPECT_EQ(bus.device(reader).image, pattern());
+    EXPECT_EQ(bus.device(reader).image, randomImage(3));
     EXPECT_EQ(countOf(bus, "HidD_GetHidGuid"), 2);
     EXPECT_EQ(countOf(bus, "CloseHandle rdr"), 1);
     expectHeldOnly(bus, {"rdr"});
@@ -113,16 +106,16 @@ TEST_F(WindowsTransferTest, AReaderThatOpensForQueriesOnlyStillTakesTheDownload)
     queryOnly.opens = winsim::Opens::QueryOnly;
     const int reader = bus.add(queryOnly);
 
-    EXPECT_TRUE(download(pattern()).succeeded());
+    EXPECT_TRUE(download(randomImage(3)).succeeded());
 
     EXPECT_EQ(bus.lastAccess(reader), "0");
-    EXPECT_EQ(bus.device(reader).image, pattern());
+    EXPECT_EQ(bus.device(reader).image, randomImage(3));
 }
 
 TEST_F(WindowsTransferTest, WithNoReaderTheDownloadStopsAtTheEraseNotSent) {
     bus.add(winsim::keyboard("kbd"));
 
-    const transfer::TransferOutcome outcome = download(pattern());
+    const transfer::TransferOutcome outcome = download(randomImage(3));
 
     EXPECT_EQ(outcome.failure,
               (TransferFailure{Command::Erase, std::nullopt, CommandResult::NotSent}));
