@@ -1,5 +1,6 @@
 #include "cli/AtomicFile.h"
 #include "tests/support/ReadFile.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +16,6 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::path(testing::TempDir()) /
-                 (std::string("atomic-") +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     std::vector<std::string> contents() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) {
@@ -33,7 +25,8 @@ protected:
         return names;
     }
 
-    fs::path folder;
+    const TestFolder scratch{"atomic-"};
+    const fs::path folder = scratch.path();
 };
 
 TEST_F(AtomicFileTest, WritesANewFile) {

@@ -4,6 +4,7 @@
 #include "config/ConfigParameter.h"
 #include "tests/support/PrivateRuntimeDir.h"
 #include "tests/support/ReadFile.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 class Binary : public testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::path(testing::TempDir()) /
-                 (std::string("binary-") +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     // Runs veltranectl with the simulated reader first in the loader's path; its exit status.
     int veltranectl(const std::string& args) const {
         const std::string command = "LD_LIBRARY_PATH='" SIMREADER_FOLDER "' '" VELTRANECTL "' " +
@@ -45,7 +37,8 @@ protected:
     std::string path(const char* name) const { return "'" + (folder / name).string() + "'"; }
 
     PrivateRuntimeDir runtime; // for the reader locks
-    fs::path folder;
+    const TestFolder scratch{"binary-"};
+    const fs::path folder = scratch.path();
 };
 
 TEST_F(Binary, ReadsTheReaderIntoAFile) {

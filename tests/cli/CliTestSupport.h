@@ -10,6 +10,8 @@
 #include "simreader/SimReaderClient.h"
 #include "tests/support/PrivateRuntimeDir.h"
 #include "tests/support/ReadFile.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -46,17 +48,7 @@ inline std::string bytesOf(const config::ConfigParameter& image) {
 // the reader locks go to a runtime folder of its own.
 class CliTest : public testing::Test {
 protected:
-    void SetUp() override {
-        sim.reset();
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("veltranectl-") + test->test_suite_name() + "-" + test->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder = std::filesystem::path(testing::TempDir()) / name;
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
-    }
+    void SetUp() override { sim.reset(); }
 
     void TearDown() override {
         // Nothing handed to hidapi that it did not give, and no reader left open.
@@ -64,8 +56,6 @@ protected:
         EXPECT_EQ(counters.bad_handle_calls, 0);
         EXPECT_EQ(counters.open_handles, 0);
         EXPECT_EQ(counters.lists_held, 0);
-        unsetenv("XDG_STATE_HOME");
-        std::filesystem::remove_all(folder);
     }
 
     RunResult run(std::vector<std::string> args) {
@@ -134,7 +124,9 @@ protected:
 
     SimReader& sim = simulatedReader();
     PrivateRuntimeDir runtime;
-    std::filesystem::path folder;
+    const TestFolder scratch{"veltranectl-"};
+    const std::filesystem::path folder = scratch.path();
+    const ScopedVariable stateHome{"XDG_STATE_HOME", (folder / "state").c_str()};
     std::chrono::milliseconds lockWait = std::chrono::seconds(10);
     bool stdoutIsTerminal = false;
     bool stdoutFails = false;

@@ -6,9 +6,11 @@
 #include "config/ConfigParameter.h"
 #include "tests/profile/ProfileImages.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LetterRuns.h"
 #include "tests/support/LockHolder.h"
 #include "tests/support/PrivateRuntimeDir.h"
 #include "tests/support/ReadFile.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
@@ -45,25 +47,13 @@ struct BusState {
 BusState readState(const fs::path& file) {
     const toml::table state = toml::parse_file(file.string());
     BusState read;
-    std::string last;
-    int count = 0;
-    auto flush = [&] {
-        if (count > 0) {
-            read.commands += (read.commands.empty() ? "" : " ") + last + std::to_string(count);
-        }
-    };
+    std::string letters;
     if (const toml::array* commands = state["command"].as_array()) {
         for (const toml::node& command : *commands) {
-            const std::string letter = command.as_table()->get("command")->value_or(std::string());
-            if (letter != last) {
-                flush();
-                last = letter;
-                count = 0;
-            }
-            ++count;
+            letters += command.as_table()->get("command")->value_or(std::string());
         }
     }
-    flush();
+    read.commands = letterRuns(letters);
     read.sends = state["counters"]["sends"].value_or(-1LL);
     read.opens = state["counters"]["opens"].value_or(-1LL);
     read.image = state["device"][0]["image"].value_or(std::string());
@@ -73,15 +63,9 @@ BusState readState(const fs::path& file) {
 class LockProcess : public testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::path(testing::TempDir()) /
-                 (std::string("lock-process-") +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
         std::ofstream(folder / "target.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(target.data()), target.size());
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     // A bus of one reader, SN-1 at /dev/simhid0 holding the default image; with a pause, the
     // reader holds the program at that exchange until the FIFO "release" is opened and closed.
@@ -115,7 +99,8 @@ protected:
     std::string output(const std::string& run) const { return readFile(folder / (run + ".out")); }
 
     PrivateRuntimeDir runtime;
-    fs::path folder;
+    const TestFolder scratch{"lock-process-"};
+    const fs::path folder = scratch.path();
     const config::ConfigParameter target = randomImage(3);
 };
 

@@ -1,4 +1,5 @@
 #include "CliTestSupport.h"
+#include "tests/support/LetterRuns.h"
 
 #include "profile/Patch.h"
 #include "profile/ProfileReader.h"
@@ -34,28 +35,14 @@ constexpr int readBackExchange(int block) {
 
 // The commands that reached a device (or any), as runs of one letter: "r32 e1 w32 r32".
 std::string commandRuns(const SimReader& sim, std::optional<int> device = std::nullopt) {
-    std::string runs;
-    char last = 0;
-    int count = 0;
-    auto flush = [&] {
-        if (count > 0) {
-            runs += (runs.empty() ? "" : " ") + std::string(1, last) + std::to_string(count);
-        }
-    };
+    std::string letters;
     for (int i = 0; i < sim.command_count(); ++i) {
         const SimReaderCommand command = sim.command(i);
-        if (device && command.device != *device) {
-            continue;
+        if (!device || command.device == *device) {
+            letters += command.command;
         }
-        if (command.command != last) {
-            flush();
-            last = command.command;
-            count = 0;
-        }
-        ++count;
     }
-    flush();
-    return runs;
+    return letterRuns(letters);
 }
 
 config::ConfigParameter patched(const config::ConfigParameter& image, const std::string& text) {
