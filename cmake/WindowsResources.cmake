@@ -11,6 +11,9 @@
 # The resource script is compiled by windres in a command of its own rather than as a source of
 # the RC language: the project's compile options are the C++ compiler's, which windres refuses.
 
+if(NOT CMAKE_RC_COMPILER)
+  message(FATAL_ERROR "the Windows toolchain names no resource compiler (CMAKE_RC_COMPILER)")
+endif()
 find_program(VELTRANE_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(VELTRANE_ICOTOOL icotool REQUIRED)
 
