@@ -32,13 +32,14 @@ inline std::string hex(const config::ConfigParameter& image) {
     return text;
 }
 
-// What a veltranectl run left in its state file: the commands its reader took, as runs of one
-// letter ("r32 e1 w32 r32"), its sends and opens, and the reader's image.
+// What a veltranectl run left in its state file: the commands its readers took, as runs of one
+// letter ("r32 e1 w32 r32"), its sends and opens, and the first reader's image and each one's.
 struct BusState {
     std::string commands;
     long long sends = 0;
     long long opens = 0;
     std::string image;
+    std::vector<std::string> images;
 };
 
 inline BusState readState(const std::filesystem::path& file) {
@@ -54,24 +55,29 @@ inline BusState readState(const std::filesystem::path& file) {
     read.sends = state["counters"]["sends"].value_or(-1LL);
     read.opens = state["counters"]["opens"].value_or(-1LL);
     read.image = state["device"][0]["image"].value_or(std::string());
+    if (const toml::array* devices = state["device"].as_array()) {
+        for (const toml::node& device : *devices) {
+            read.images.push_back(device.as_table()->get("image")->value_or(std::string()));
+        }
+    }
     return read;
 }
 
 class ProcessRun : public testing::Test {
 protected:
-    // A bus of one reader, SN-1 at /dev/simhid0 holding the default image, with more keys of its
-    // device table if given (TOML lines); with a pause, the reader holds the program at that
-    // exchange until the FIFO "release" is opened and closed.
+    // A bus of one reader, SN-1 at /dev/simhid0 holding the default image; with a pause, the
+    // reader holds the program at that exchange until the FIFO "release" is opened and closed.
+    // More (TOML lines) follows: keys of the reader's table, or more devices.
     std::string bus(const std::string& name, std::optional<int> pauseAt = std::nullopt,
                     const std::string& more = "") const {
         std::ofstream file(folder / name);
-        file << "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-1\"\n"
-             << more;
+        file << "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-1\"\n";
         if (pauseAt) {
             file << "faults = [{ exchange = " << *pauseAt
                  << ", kind = \"pause\", fifo = \"release\" }]\n";
             mkfifo((folder / "release").c_str(), 0600);
         }
+        file << more;
         return (folder / name).string();
     }
 

@@ -119,6 +119,27 @@ INSTANTIATE_TEST_SUITE_P(Cli, StopDuringTheWrite,
                                               true}),
                          [](const testing::TestParamInfo<Stop>& info) { return info.param.name; });
 
+// Asked to stop while writing one of several readers, the run writes no further one.
+TEST_F(StopProcess, WritesNoFurtherReader) {
+    const auto run =
+        veltranectl("run", {"write", "--all", targetFile()}, WriteExchange,
+                    "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-2\"\n");
+    PauseRelease paused((folder / "release").string(), *run);
+    ASSERT_TRUE(paused.reached()) << run->restOfErrors();
+
+    run->signal(SIGTERM);
+    ASSERT_NE(run->nextErrorLine(), "");
+    paused.release();
+
+    EXPECT_EQ(run->wait(), 0);
+    EXPECT_EQ(run->restOfErrors(), "veltranectl: SIGTERM: stopped once the write ended: "
+                                   "/dev/simhid0 (serial SN-1): written and verified; 1 more not "
+                                   "written\n");
+    const BusState state = readState(folder / "run.state");
+    EXPECT_EQ(state.images, (std::vector<std::string>{hex(target), hex(config::DefaultConfig)}));
+    EXPECT_EQ(state.commands, "r32 e1 w32 r32");
+}
+
 // A second SIGINT ends the run at once, and still names the backup and the command that puts it
 // back.
 TEST_F(StopProcess, ASecondInterruptStopsAtOnceAndNamesTheBackup) {
