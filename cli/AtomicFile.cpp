@@ -201,8 +201,8 @@ public:
         placed_ = true;
     }
 
-    // Gives the file the name unless something has that name already.
-    bool claim(const std::string& name, const fs::path& path) {
+    // Gives the file the name (at path) unless something has that name already.
+    bool claim(const std::string&, const fs::path& path) {
         if (!MoveFileExW(path_.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
             const DWORD error = GetLastError();
             if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cli, StopDuringTheWrite,
 // Asked to stop while writing one of several readers, the run writes no further one.
 TEST_F(StopProcess, WritesNoFurtherReader) {
     const auto run =
-        veltranectl("run", {"write", "--all", targetFile()}, WriteExchange,
+        veltranectl("run", {"--json", "write", "--all", targetFile()}, WriteExchange,
                     "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-2\"\n");
     PauseRelease paused((folder / "release").string(), *run);
     ASSERT_TRUE(paused.reached()) << run->restOfErrors();
@@ -138,6 +138,11 @@ TEST_F(StopProcess, WritesNoFurtherReader) {
     const BusState state = readState(folder / "run.state");
     EXPECT_EQ(state.images, (std::vector<std::string>{hex(target), hex(config::DefaultConfig)}));
     EXPECT_EQ(state.commands, "r32 e1 w32 r32");
+    const auto json = nlohmann::json::parse(output("run"));
+    EXPECT_EQ(json["stopped_by"], "SIGTERM");
+    EXPECT_EQ(json["exit_code"], 0);
+    ASSERT_EQ(json["readers"].size(), 1u);
+    EXPECT_EQ(json["readers"][0]["state"], "verified");
 }
 
 // A second SIGINT ends the run at once, and still names the backup and the command that puts it
