@@ -425,12 +425,14 @@ private:
     }
 
     // Only root may give a file to another user, and a user only a group of their own: what
-    // this user may not keep is theirs instead, as it is for any file they make.
+    // this user may not keep is theirs instead, as it is for any file they make. Whether it was
+    // kept is not asked: neither answer stops the write.
     void keepOwner(const ExistingFile& existing) {
-        if (fchown(file_.get(), existing.st_uid, existing.st_gid) != 0 &&
-            fchown(file_.get(), static_cast<uid_t>(-1), existing.st_gid) != 0) {
-            return; // this user's own group, then
+        if (fchown(file_.get(), existing.st_uid, existing.st_gid) == 0) {
+            return;
         }
+        [[maybe_unused]] const int group =
+            fchown(file_.get(), static_cast<uid_t>(-1), existing.st_gid);
     }
 
     // First: a stop waits until the file is in place or removed.
