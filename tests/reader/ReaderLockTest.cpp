@@ -157,10 +157,10 @@ TEST_F(ReaderLockTest, AProcessWithAnotherEnvironmentMeetsTheSameLock) {
         {
             const ReaderLock mine = ReaderLock::tryTake(reader);
             ASSERT_TRUE(mine.held());
-            LockHolder theirs(reader, 0, {.variables = c.variables});
+            LockHolder theirs(reader, 0, {c.variables, std::nullopt});
             EXPECT_EQ(theirs.nextLine(), "busy");
         }
-        LockHolder theirs(reader, 0, {.variables = c.variables});
+        LockHolder theirs(reader, 0, {c.variables, std::nullopt});
         ASSERT_EQ(theirs.nextLine(), "held");
         EXPECT_EQ(ReaderLock::tryTake(reader).status(), LockStatus::Busy);
     }
@@ -177,7 +177,7 @@ TEST_F(ReaderLockTest, AProcessOfAnotherUserMeetsTheSameLock) {
     fs::permissions(scratch.path(), fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(reader, fs::perms::owner_read | fs::perms::owner_write |
                                 fs::perms::others_read | fs::perms::others_write);
-    const LockHolder::As nobody{.user = Nobody};
+    const LockHolder::As nobody{{}, Nobody};
     {
         std::optional<ReaderLock> mine = ReaderLock::tryTake(reader);
         ASSERT_TRUE(mine->held());
