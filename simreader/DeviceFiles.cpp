@@ -14,10 +14,17 @@ namespace simreader {
 
 namespace {
 
-// Under TMPDIR when it names an absolute folder, as mktemp(1) does.
+// Beside the bus file that a test's subprocess is given, so that the test's own folder holds
+// it even when the process is killed; else under TMPDIR when it names an absolute folder, as
+// mktemp(1) does.
 std::string folderTemplate() {
-    const char* temporary = std::getenv("TMPDIR");
-    const std::string base = temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp";
+    std::string base = "/tmp";
+    if (const char* bus = std::getenv("SIMREADER_BUS"); bus != nullptr && *bus != '\0') {
+        base = std::filesystem::absolute(bus).parent_path().string();
+    } else if (const char* temporary = std::getenv("TMPDIR");
+               temporary != nullptr && temporary[0] == '/') {
+        base = temporary;
+    }
     return base + "/simreader-XXXXXX";
 }
 
@@ -55,8 +62,8 @@ void DeviceFiles::keep(const std::set<std::string>& paths) {
         if (!inFolder(path) || made_.contains(path)) {
             continue;
         }
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            0600);
+        const int fd =
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             close(fd);
             made_.insert(path);

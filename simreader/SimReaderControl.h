@@ -131,8 +131,9 @@ void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_
 void simreader_set_path(int device, const char* path);
 const char* simreader_get_path(int device); /* null for no such device */
 
-/* The folder of the devices' files: made when the library is loaded (under TMPDIR, or /tmp),
- * removed with its files when it is unloaded. */
+/* The folder of the devices' files: made when the library is loaded, beside the bus file that
+ * SIMREADER_BUS names, else under TMPDIR (or /tmp); removed with its files when the library is
+ * unloaded. */
 const char* simreader_device_folder(void);
 
 /* The image; stuck bytes keep their value. */

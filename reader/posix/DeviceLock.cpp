@@ -27,8 +27,7 @@ std::error_code lastError() {
 
 } // namespace
 
-DeviceLock DeviceLock::open(const std::string& readerPath, Opened& opened,
-                            std::error_code& error) {
+DeviceLock DeviceLock::open(const std::string& readerPath, Opened& opened, std::error_code& error) {
     DeviceLock lock;
     // Never created, and never the process's terminal; a node that would block an open (a
     // FIFO in a test's folder) does not hold the program up.

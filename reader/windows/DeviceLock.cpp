@@ -114,8 +114,7 @@ std::string DeviceLock::lockedObject(const std::string& readerPath) {
     return "Global\\veltrane-reader-" + escaped;
 }
 
-DeviceLock DeviceLock::open(const std::string& readerPath, Opened& opened,
-                            std::error_code& error) {
+DeviceLock DeviceLock::open(const std::string& readerPath, Opened& opened, std::error_code& error) {
     DeviceLock lock;
     opened = Opened::Failed;
     const SecurityDescriptor descriptor;

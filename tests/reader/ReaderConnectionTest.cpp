@@ -246,10 +246,7 @@ TEST_F(ReaderConnectionTest, AFailedOpenSaysWhy) {
          [](SimReader& s, int d) { s.set_identity_on_open(d, ReaderVendor, 4); },
          first,
          {OpenStatus::NotConfirmed, ""}},
-        {"not listed",
-         [](SimReader& s, int d) { s.unplug(d); },
-         first,
-         {OpenStatus::Gone, ""}},
+        {"not listed", [](SimReader& s, int d) { s.unplug(d); }, first, {OpenStatus::Gone, ""}},
         {"no such path", nullptr, "/dev/hidraw9", {OpenStatus::Gone, ""}},
     };
     for (const Case& c : cases) {

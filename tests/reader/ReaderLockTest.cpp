@@ -208,7 +208,10 @@ TEST_F(ReaderLockTest, NothingIsMadeInTheRuntimeFolderOrAnywhereElse) {
         void (*make)(const fs::path& folder); // null: the variable is unset
     };
     const Case cases[] = {
-        {"this user's", [](const fs::path& f) { fs::create_directory(f); }},
+        {"this user's",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+         }},
         {"another user's",
          [](const fs::path& f) {
              fs::create_directory(f);

@@ -224,8 +224,7 @@ TEST_F(ReaderSessionTest, AReaderPluggedBackInIsLockedAgainBeforeTheNextCommand)
             ASSERT_TRUE(other->held()); // the session's lock stayed with the old node
         }
 
-        EXPECT_EQ(EraseConfig(0),
-                  takenMeanwhile ? CommandResult::NotSent : CommandResult::Ok);
+        EXPECT_EQ(EraseConfig(0), takenMeanwhile ? CommandResult::NotSent : CommandResult::Ok);
         EXPECT_EQ(sim.command_count(), takenMeanwhile ? 1 : 2);
         if (takenMeanwhile) {
             ASSERT_TRUE(session.refusal());
