@@ -172,9 +172,10 @@ private slots:
         const realhid::DeviceLog log = realhid::DeviceLog::read();
         // Locked by each transfer before its first command, on the node itself; opened once by
         // the first command and kept open for every command after it.
-        QCOMPARE(story(log, reader), QStringList{"OPEN (lock)", "OPEN"} +
-                                         downloadExchanges(expected) + QStringList("OPEN (lock)") +
-                                         loadExchanges());
+        const QStringList expectedStory = QStringList{"OPEN (lock)", "OPEN"} +
+                                          downloadExchanges(expected) + QStringList("OPEN (lock)") +
+                                          loadExchanges();
+        QCOMPARE(story(log, reader), expectedStory);
         // The devices listed before the reader are not readers: never opened, never asked.
         for (const QString& device : devices) {
             const QStringList seen = touches(log, device.section(' ', 0, 0));
@@ -196,9 +197,10 @@ private slots:
                  (resetLines + QStringList{downloadHeader, error, "", loadHeader, error, ""}));
         const realhid::DeviceLog log = realhid::DeviceLog::read();
         // A refused command leaves the reader open; each transfer stops at its first refusal.
-        QCOMPARE(story(log, "hidraw0"),
-                 QStringList{"OPEN (lock)", "OPEN"} + exchange(readerCommand('e', 0)) +
-                     QStringList("OPEN (lock)") + exchange(readerCommand('r', 0)));
+        const QStringList expectedStory =
+            QStringList{"OPEN (lock)", "OPEN"} + exchange(readerCommand('e', 0)) +
+            QStringList("OPEN (lock)") + exchange(readerCommand('r', 0));
+        QCOMPARE(story(log, "hidraw0"), expectedStory);
         QCOMPARE(realhid::readImage("image_after.bin"), before);
         // The refused read still handed back the block its reply carried.
         config::ConfigParameter expected = config::DefaultConfig;
