@@ -65,10 +65,10 @@ ReaderLock ReaderLock::take(const std::string& readerPath, std::chrono::millisec
                 lock.status_ = LockStatus::Held;
                 return lock;
             }
-            // The reader went while this waited, and may be back under a new node: that one
-            // is locked instead, or found gone.
+            // The reader went while this waited, and may be back under a new node: the next
+            // look locks that one, or finds it gone.
             lock.device_.close();
-            continue;
+            break;
         case DeviceLock::Take::Failed:
             lock.device_.close();
             lock.where_ = DeviceLock::lockedObject(readerPath);
