@@ -29,8 +29,8 @@ std::error_code lastError() {
 
 DeviceLock DeviceLock::open(const std::string& readerPath, Opened& opened, std::error_code& error) {
     DeviceLock lock;
-    // Never created, and never the process's terminal; a node that would block an open (a
-    // FIFO in a test's folder) does not hold the program up.
+    // Never created, never made the process's terminal, and opened without waiting: nothing is
+    // read or written through it.
     const int fd = ::open(readerPath.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = lastError();

@@ -149,6 +149,23 @@ TEST_F(ReadCommand, ExplainsAReaderThatCannotBeOpened) {
     EXPECT_EQ(sim.counters().sends, 0);
 }
 
+// The lock is taken on the reader's node; a node that has gone since the reader was listed
+// cannot be locked, which is the open's failure (exit 3, and what to do), not a busy reader.
+TEST_F(ReadCommand, AReaderWhoseNodeIsGoneCannotBeOpened) {
+    const int device = addReader(config::DefaultConfig);
+    const std::string gone = sim.pathInFolder("gone") + "/hidraw0";
+    sim.set_path(device, gone.c_str());
+
+    const RunResult result = run({"read"});
+
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, "veltranectl: cannot open the reader at " + gone +
+                              "\nveltranectl: gone: it is no longer present (cannot open " + gone +
+                              " to lock it: No such file or directory)\nveltranectl: Plug it in "
+                              "again, then try again.\n");
+    EXPECT_EQ(sim.device_opens(device), 0);
+}
+
 // A read that fails exits 6 and names the command; an existing output file stays as it was.
 TEST_F(ReadCommand, FailedReadLeavesTheOutputFileAlone) {
     const int device = addReader(randomImage(16));
