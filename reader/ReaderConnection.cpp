@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <system_error>
 
 namespace reader {
 
@@ -23,22 +24,31 @@ bool pinOnFirstCommand = false;
 // Who the open reader is, as it was identified when it was opened.
 std::optional<ReaderIdentity> openIdentity;
 
-enum class SessionLock { NotNeeded, AlreadyHeld, Taken, Refused };
+enum class SessionLock { NotNeeded, AlreadyHeld, Taken, Unreachable, Refused };
 
-// Inside a session, the reader at path must be locked before it is opened.
-SessionLock lockForSession(const std::string& path) {
+// Inside a session, the reader at path must be locked before it is opened. A reader that cannot
+// be opened to be locked is Unreachable, and unreachable says why.
+SessionLock lockForSession(const std::string& path, std::error_code& unreachable) {
     if (!hold) {
         return SessionLock::NotNeeded;
     }
     if (hold->refusal) {
         return SessionLock::Refused;
     }
-    // A second lock file of this process would exclude the first: reuse the one held.
-    if (std::ranges::any_of(hold->locks,
-                            [&](const ReaderLock& lock) { return lock.readerPath() == path; })) {
-        return SessionLock::AlreadyHeld;
+    // A second lock of this process would exclude the first: reuse the one held, unless the
+    // reader was unplugged under it, when it keeps no one from the reader now at the path.
+    const auto held = std::ranges::find(hold->locks, path, &ReaderLock::readerPath);
+    if (held != hold->locks.end()) {
+        if (held->covers()) {
+            return SessionLock::AlreadyHeld;
+        }
+        hold->locks.erase(held);
     }
     ReaderLock lock = ReaderLock::take(path, hold->wait, hold->waiting);
+    if (lock.status() == LockStatus::Unreachable) {
+        unreachable = lock.error();
+        return SessionLock::Unreachable;
+    }
     if (!lock.held()) {
         hold->refusal = LockRefusal{lock.status(), path, lock.error(), lock.where()};
         return SessionLock::Refused;
@@ -52,11 +62,31 @@ void dropSessionLock(const std::string& path) {
     std::erase_if(hold->locks, [&](const ReaderLock& lock) { return lock.readerPath() == path; });
 }
 
+// A reader that could not be opened to be locked cannot be opened to be used either; why, in
+// the words an open's failure has.
+OpenResult unreachableReader(const std::string& path, const std::error_code& error) {
+    OpenStatus status = OpenStatus::Failed;
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        status = OpenStatus::PermissionDenied;
+    } else if (error == std::errc::device_or_resource_busy) {
+        status = OpenStatus::Busy;
+    } else if (error == std::errc::no_such_file_or_directory ||
+               error == std::errc::no_such_device ||
+               error == std::errc::no_such_device_or_address) {
+        status = OpenStatus::Gone;
+    }
+    return {status, "cannot open " + path + " to lock it: " + error.message()};
+}
+
 OpenResult openCandidate(const ReaderCandidate& candidate,
                          const std::vector<ReaderCandidate>& present) {
-    const SessionLock lock = lockForSession(candidate.path);
+    std::error_code unreachable;
+    const SessionLock lock = lockForSession(candidate.path, unreachable);
     if (lock == SessionLock::Refused) {
         return {OpenStatus::Busy, {}};
+    }
+    if (lock == SessionLock::Unreachable) {
+        return unreachableReader(candidate.path, unreachable);
     }
     OpenResult result = link::open(candidate.path);
     if (result.opened()) {
@@ -209,7 +239,10 @@ ReaderSession::ReaderSession() {
     pinOnFirstCommand = true;
     if (ReaderIsOpen()) {
         // Kept open since an earlier session: locked before this session's first command.
-        if (!openIdentity || lockForSession(openIdentity->path) == SessionLock::Refused) {
+        std::error_code unreachable;
+        const SessionLock lock =
+            openIdentity ? lockForSession(openIdentity->path, unreachable) : SessionLock::Refused;
+        if (lock == SessionLock::Refused || lock == SessionLock::Unreachable) {
             CloseReader();
         }
     }
@@ -223,7 +256,9 @@ ReaderSession::ReaderSession(const ReaderCandidate& reader, std::chrono::millise
     hold = Hold{wait, std::move(waiting), true, {}, {}};
     PinReader(reader);
     pinOnFirstCommand = false;
-    static_cast<void>(lockForSession(reader.path));
+    // A reader that cannot be reached is left to the open, which says why.
+    std::error_code unreachable;
+    static_cast<void>(lockForSession(reader.path, unreachable));
 }
 
 ReaderSession::~ReaderSession() {

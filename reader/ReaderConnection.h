@@ -27,7 +27,8 @@ std::vector<ReaderCandidate> ListReaders();
 
 // Opens the present reader at path, after closing any open one: false, or the reason, when no
 // present reader has that path (Gone), it cannot be opened, or it does not confirm its identity
-// once open. Inside a session whose lock on the path is refused, Busy.
+// once open. Inside a session whose lock on the path is refused, Busy; inside one, a reader that
+// cannot be opened to be locked fails for that reason without a further open.
 bool OpenReader(const std::string& path);
 OpenResult TryOpenReader(const std::string& path);
 
@@ -90,7 +91,7 @@ struct LockRefusal {
     LockStatus status; // Busy or Failed
     std::string readerPath;
     std::error_code error; // Failed: why
-    std::string where;     // Failed: the lock folder or file concerned
+    std::string where;     // Failed: what the lock is held on (the device node, or its name)
 };
 
 // One front end's hold on a reader for the length of one transfer (the window) or one command
@@ -98,6 +99,8 @@ struct LockRefusal {
 // - every reader is locked before it is opened, and an open reader is locked when the session
 //   begins; a lock that cannot be had refuses the session: it closes the open reader and
 //   connects to none, so every command fails as not sent, and none reaches a reader;
+// - a reader unplugged under its lock is locked again when a reconnect finds it back, since
+//   the lock stayed with the node that went;
 // - the exchange's reconnects reach only the reader the session started with: the one it was
 //   given, or else the one that its first command reached.
 // It lets go of its locks when it ends. One session at a time.

@@ -2,10 +2,11 @@
 
 // An exclusive lock per reader, held by a program for as long as it talks to that reader, so
 // that two programs (the window and veltranectl, or two veltranectl runs) never interleave
-// their commands to one reader. It is keyed by the reader's path: one lock file per path in a
-// per-user folder (LockFile.h). Take it before the first command reaches the reader.
+// their commands to one reader. It is held on the reader itself (DeviceLock.h): every program
+// that can reach the reader meets it, whichever user runs it, under sudo, cron or a service,
+// and whatever its environment. Take it before the first command reaches the reader.
 
-#include "reader/LockFile.h"
+#include "reader/DeviceLock.h"
 
 #include <chrono>
 #include <functional>
@@ -19,9 +20,10 @@ inline constexpr std::chrono::seconds ReaderLockWait{10};
 
 enum class LockStatus {
     Held,
-    Busy,     // another holder had it, for the whole wait if there was one
-    Failed,   // the lock file could not be used: error() and where() say why
-    Released, // let go, or moved from
+    Busy,        // another holder had it, for the whole wait if there was one
+    Unreachable, // the reader itself could not be opened to lock it: error() says why
+    Failed,      // the lock could not be used: error() says why and where() names it
+    Released,    // let go, or moved from
 };
 
 class [[nodiscard]] ReaderLock {
@@ -36,13 +38,17 @@ public:
 
     ReaderLock(ReaderLock&& other) noexcept;
     ReaderLock& operator=(ReaderLock&& other) noexcept;
-    ~ReaderLock() = default; // the file closes, and the lock goes with it
+    ~ReaderLock() = default; // the lock goes with its device lock
 
     LockStatus status() const { return status_; }
     bool held() const { return status_ == LockStatus::Held; }
     const std::string& readerPath() const { return readerPath_; }
     const std::error_code& error() const { return error_; }
     const std::string& where() const { return where_; }
+
+    // Whether the lock still keeps others from the reader now at its path: false once the
+    // reader was unplugged, even if it was plugged back in at the same path since.
+    bool covers() const { return held() && device_.covers(readerPath_); }
 
     void release();
 
@@ -54,13 +60,7 @@ private:
     LockStatus status_ = LockStatus::Failed;
     std::error_code error_;
     std::string where_;
-    LockFile file_;
+    DeviceLock device_;
 };
-
-// The lock file's name for a reader path: letters, digits, '.' and '-' stand for themselves,
-// every other byte is written as '_' and two lower-case hex digits, so that distinct paths never
-// share a file and no path can reach outside the folder. A long path is cut and given a hash of the
-// whole, to stay within a file name's length.
-std::string readerLockFileName(const std::string& readerPath);
 
 } // namespace reader

@@ -1,6 +1,7 @@
 // A simulated HID bus behind hidapi's interface, so that the tool, its tests and the demo run
 // without hardware. What the devices do is described in SimReaderControl.h.
 
+#include "simreader/DeviceFiles.h"
 #include "simreader/SimBusFile.h"
 
 #include "config/ConfigParameter.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,9 @@ struct Bus {
     std::wstring lastError = L"Success"; // what hid_error(NULL) reports
 };
 
+// Made before the bus is first loaded, and removed after its state was last written.
+simreader::DeviceFiles deviceFiles;
+
 Bus bus;
 
 // Handles that were open when the bus was reset. Kept, so that the tool's stale pointer never
@@ -123,6 +128,17 @@ long long steadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Every plugged device's path in the library's folder has its file, and only those.
+void keepDeviceFiles() {
+    std::set<std::string> present;
+    for (const Device& device : bus.devices) {
+        if (device.plugged) {
+            present.insert(device.path);
+        }
+    }
+    deviceFiles.keep(present);
 }
 
 bool isRetired(hid_device* handle) {
@@ -459,6 +475,7 @@ void simreader_reset(void) {
         retiredHandles.push_back(std::move(handle));
     }
     bus = Bus{};
+    keepDeviceFiles();
 }
 
 void simreader_load_default_bus(void) {
@@ -473,10 +490,11 @@ int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
     Device device{};
     device.vendorId = vendor_id;
     device.productId = product_id;
-    device.path = "/dev/simhid" + std::to_string(index);
+    device.path = deviceFiles.folder() + "/simhid" + std::to_string(index);
     device.reader = reader::isReaderIdentity(vendor_id, product_id);
     device.image = config::DefaultConfig;
     bus.devices.push_back(std::move(device));
+    keepDeviceFiles();
     return index;
 }
 
@@ -497,7 +515,17 @@ void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_
 void simreader_set_path(int device, const char* path) {
     if (Device* target = deviceAt(device); target != nullptr && path != nullptr) {
         target->path = path;
+        keepDeviceFiles();
     }
+}
+
+const char* simreader_get_path(int device) {
+    const Device* source = deviceAt(device);
+    return source != nullptr ? source->path.c_str() : nullptr;
+}
+
+const char* simreader_device_folder(void) {
+    return deviceFiles.folder().c_str();
 }
 
 void simreader_set_image(int device, const unsigned char* image512) {
@@ -580,11 +608,13 @@ void simreader_unplug(int device) {
             handle->alive = false;
         }
     }
+    keepDeviceFiles();
 }
 
 void simreader_plug(int device) {
     if (Device* target = deviceAt(device)) {
         target->plugged = true;
+        keepDeviceFiles();
     }
 }
 

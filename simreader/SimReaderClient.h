@@ -25,6 +25,8 @@ public:
         BIND_SIMREADER(add_device);
         BIND_SIMREADER(set_strings);
         BIND_SIMREADER(set_path);
+        BIND_SIMREADER(get_path);
+        BIND_SIMREADER(device_folder);
         BIND_SIMREADER(set_image);
         BIND_SIMREADER(get_image);
         BIND_SIMREADER(refuse);
@@ -76,6 +78,20 @@ public:
         return entry;
     }
 
+    // The device's path, where its file stands while it is plugged in.
+    std::string path(int device) const {
+        const char* path = get_path(device);
+        if (path == nullptr) {
+            throw std::out_of_range("no device " + std::to_string(device));
+        }
+        return path;
+    }
+
+    // A path in the library's folder of device files, for a device moved there.
+    std::string pathInFolder(const std::string& name) const {
+        return std::string(device_folder()) + "/" + name;
+    }
+
     std::array<std::uint8_t, 512> image(int device) const {
         std::array<std::uint8_t, 512> bytes{};
         get_image(device, bytes.data());
@@ -87,6 +103,8 @@ public:
     decltype(&::simreader_add_device) add_device;
     decltype(&::simreader_set_strings) set_strings;
     decltype(&::simreader_set_path) set_path;
+    decltype(&::simreader_get_path) get_path;
+    decltype(&::simreader_device_folder) device_folder;
     decltype(&::simreader_set_image) set_image;
     decltype(&::simreader_get_image) get_image;
     decltype(&::simreader_refuse) refuse;

@@ -8,8 +8,15 @@
  * same file that the tool loads, so both see one bus.
  *
  * Devices are numbered by the order they were added, which is also their enumeration order; a
- * device's path is "/dev/simhid<N>". A device with a reader identity (reader/ReaderProtocol.h)
- * is a reader: it keeps a 512-byte image and answers the command frames laid out there:
+ * device's path is "<folder>/simhid<N>", in a folder of the library's own
+ * (simreader_device_folder). While a device is plugged in, a file stands at its path in that
+ * folder, as a node does for a real device, so that the reader lock, which is held on a reader's
+ * node, works on simulated readers too; it goes when the device is unplugged and comes back as a
+ * new file when it is plugged in again. A path that a test gives elsewhere names a file of the
+ * test's own, which the library neither makes nor removes.
+ *
+ * A device with a reader identity (reader/ReaderProtocol.h) is a reader: it keeps a 512-byte
+ * image and answers the command frames laid out there:
  *   erase sets the whole image to 0xFF, as flash does;
  *   write stores the request's data bytes at the address;
  *   read returns the block at the address in the reply's data bytes.
@@ -43,7 +50,7 @@
  *   [[device]]
  *   vendor_id = 0x0801
  *   product_id = 3
- *   path = "/dev/hidraw4"            # default "/dev/simhid<N>"
+ *   path = "/tmp/t/hidraw4"          # default "<folder>/simhid<N>"
  *   manufacturer_string = "Maker"    # each of the three strings is null when absent
  *   product_string = "Card Reader"
  *   serial_number = "SN-0001"
@@ -122,6 +129,12 @@ void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_
 
 /* The device's path from now on, in its records and for hid_open_path. */
 void simreader_set_path(int device, const char* path);
+const char* simreader_get_path(int device); /* null for no such device */
+
+/* The folder of the devices' files: made when the library is loaded, beside the bus file that
+ * SIMREADER_BUS names, else under TMPDIR (or /tmp); removed with its files when the library is
+ * unloaded. */
+const char* simreader_device_folder(void);
 
 /* The image; stuck bytes keep their value. */
 void simreader_set_image(int device, const unsigned char* image512);

@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -96,7 +97,7 @@ private slots:
         const config::ConfigParameter bufferBefore = config::ConfigBuffer;
 
         {
-            LockHolder other("/dev/simhid2");
+            LockHolder other(sim.path(reader));
             QCOMPARE(other.nextLine(), std::string("held"));
             (download ? form->ButtonDownload : form->ButtonLoad)->click();
         }
@@ -132,9 +133,10 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const std::string dir = folder.path().toStdString();
+        // The same reader file as the window's reader: its node, which both lock.
         std::ofstream(dir + "/bus.toml")
-            << "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\npath = \"/dev/simhid2\"\n"
-               "faults = [{ exchange = 40, kind = \"pause\", fifo = \"release\" }]\n";
+            << "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\npath = \"" << sim.path(reader)
+            << "\"\nfaults = [{ exchange = 40, kind = \"pause\", fifo = \"release\" }]\n";
         QCOMPARE(mkfifo((dir + "/release").c_str(), 0600), 0);
         const Image target = pattern(5);
         std::ofstream(dir + "/target.bin", std::ios::binary)
@@ -200,6 +202,39 @@ private slots:
         QCOMPARE(sim.image(other), config::ConfigBuffer);
     }
 
+    // Unplugged mid-Download and plugged back in at the same path, the reader has a new node,
+    // which the window's lock on the old one does not cover; another program locks it first.
+    void aReaderRepluggedMidDownloadThatAnotherProgramTookIsNotSentTo() {
+        sim.reset();
+        const int reader = sim.add_device(0x0801, 3);
+        sim.set_strings(reader, L"Maker", L"Reader", L"SN-A");
+        openWindow();
+        std::optional<LockHolder> other;
+        form->atPause = [&](std::size_t index) {
+            if (index == 10) {
+                sim.unplug(reader);
+                sim.plug(reader);
+                other.emplace(sim.path(reader));
+                QCOMPARE(other->nextLine(), std::string("held"));
+            }
+        };
+
+        form->ButtonDownload->click();
+
+        QCOMPARE(logLines(*form), resetLines + QStringList({downloadHeader, error, ""}));
+        QCOMPARE(sim.command_count(), 11); // the erase and blocks 0 to 9, before the unplug
+        std::vector<Pause> pauses = blockPauses(11);
+        pauses.push_back({1000ms, true, 33});
+        QCOMPARE(form->pauses, pauses);
+
+        // Once the other program lets go, the next Download goes through.
+        other.reset();
+        form->atPause = nullptr;
+        form->ButtonDownload->click();
+        QCOMPARE(logLines(*form).mid(resetLines.size() + 3), QStringList({downloadHeader, ok, ""}));
+        QCOMPARE(sim.image(reader), config::ConfigBuffer);
+    }
+
     void aReaderRepluggedMidDownloadIsFoundAgainAndCompleted() {
         sim.reset();
         const int other = sim.add_device(0x0801, 9);
@@ -215,7 +250,7 @@ private slots:
             if (index == 10) {
                 // Back under a new node, after another reader that is enumerated first.
                 sim.unplug(reader);
-                sim.set_path(reader, "/dev/hidraw9");
+                sim.set_path(reader, sim.pathInFolder("hidraw9").c_str());
                 sim.plug(other);
                 sim.plug(reader);
             }

@@ -2,7 +2,6 @@
 // default bus (one reader holding the default image): its exit codes and its output files.
 
 #include "config/ConfigParameter.h"
-#include "tests/support/PrivateRuntimeDir.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TestFolder.h"
 
@@ -36,7 +35,6 @@ protected:
 
     std::string path(const char* name) const { return "'" + (folder / name).string() + "'"; }
 
-    PrivateRuntimeDir runtime; // for the reader locks
     const TestFolder scratch{"binary-"};
     const fs::path folder = scratch.path();
 };
@@ -63,7 +61,7 @@ TEST_F(Binary, ExitCodesOfDiff) {
     EXPECT_NE(read("err").find("bad.toml:4: output.beep: expected true or false"),
               std::string::npos)
         << read("err");
-    EXPECT_EQ(veltranectl("--device /dev/simhid0 read"), 3) << read("err");
+    EXPECT_EQ(veltranectl("--device " + path("nothing") + " read"), 3) << read("err");
     EXPECT_EQ(veltranectl("--version"), 0);
 }
 

@@ -8,7 +8,6 @@
 #include "config/ConfigParameter.h"
 #include "reader/ReaderProtocol.h"
 #include "simreader/SimReaderClient.h"
-#include "tests/support/PrivateRuntimeDir.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestFolder.h"
@@ -30,6 +29,11 @@ inline SimReader& simulatedReader() {
     return sim;
 }
 
+// Where the simulated library puts a device's file: the path it lists the device at.
+inline std::string devicePath(int device) {
+    return simulatedReader().pathInFolder("simhid" + std::to_string(device));
+}
+
 struct RunResult {
     int code;
     std::string out;
@@ -44,8 +48,8 @@ inline std::string bytesOf(const config::ConfigParameter& image) {
     return std::string(image.begin(), image.end());
 }
 
-// Each test starts with an empty bus, a folder of its own, and in it the backups' state folder;
-// the reader locks go to a runtime folder of its own.
+// Each test starts with an empty bus, a folder of its own, and in it the backups' state folder.
+// The reader locks are held on the simulated devices' files, which are the library's own.
 class CliTest : public testing::Test {
 protected:
     void SetUp() override { sim.reset(); }
@@ -123,7 +127,6 @@ protected:
     }
 
     SimReader& sim = simulatedReader();
-    PrivateRuntimeDir runtime;
     const TestFolder scratch{"veltranectl-"};
     const std::filesystem::path folder = scratch.path();
     const ScopedVariable stateHome{"XDG_STATE_HOME", (folder / "state").c_str()};

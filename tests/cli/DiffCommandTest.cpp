@@ -140,7 +140,7 @@ TEST_F(DiffCommand, JsonListsTheDifferences) {
     const auto json = nlohmann::json::parse(result.out);
     EXPECT_EQ(json["a"], path("a.bin"));
     EXPECT_EQ(json["b"], "reader");
-    EXPECT_EQ(json["reader"]["path"], "/dev/simhid0");
+    EXPECT_EQ(json["reader"]["path"], devicePath(0));
     EXPECT_EQ(json["same"], false);
     EXPECT_EQ(json["settings"],
               nlohmann::json::parse(R"([{"key":"output.beep","a":true,"b":false}])"));

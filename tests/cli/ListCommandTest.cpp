@@ -27,10 +27,12 @@ TEST_F(ListCommand, ListsEveryReaderAndOpensNothingElse) {
     const RunResult result = run({"list"});
 
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, "/dev/simhid1  0801:0003  manufacturer \"Maker\"  product \"Card "
-                          "reader\"  serial \"SN-0001\"  can be opened\n"
-                          "/dev/simhid3  0801:000e  manufacturer \"\"  product \"\"  serial \"\"  "
-                          "can be opened\n");
+    EXPECT_EQ(result.out, devicePath(first) +
+                              "  0801:0003  manufacturer \"Maker\"  product \"Card reader\"  "
+                              "serial \"SN-0001\"  can be opened\n" +
+                              devicePath(second) +
+                              "  0801:000e  manufacturer \"\"  product \"\"  serial \"\"  "
+                              "can be opened\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(sim.device_opens(keyboard), 0);
     EXPECT_EQ(sim.device_opens(notAReader), 0);
@@ -75,15 +77,14 @@ TEST_P(ListCase, SaysWhyAReaderCannotBeOpened) {
 }
 
 std::string line(int device, const char* serial, const std::string& state) {
-    return "/dev/simhid" + std::to_string(device) +
+    return devicePath(device) +
            "  0801:0003  manufacturer \"Maker\"  product \"Card reader\"  serial \"" + serial +
            "\"  " + state + "\n";
 }
 
 std::string denied(int device) {
-    return "cannot be opened: permission denied (Failed to open a device with path "
-           "'/dev/simhid" +
-           std::to_string(device) +
+    return "cannot be opened: permission denied (Failed to open a device with path '" +
+           devicePath(device) +
            "': Permission denied)\n    This user may not open it: " + RuleAdvice;
 }
 
@@ -106,16 +107,19 @@ INSTANTIATE_TEST_SUITE_P(
                 3,
                 line(1, "SN-1",
                      "cannot be opened: busy: another program holds it (Failed to open a device "
-                     "with path '/dev/simhid1': Device or resource busy)\n    Close the program "
-                     "that holds it, then try again."),
+                     "with path '" +
+                         devicePath(1) +
+                         "': Device or resource busy)\n    Close the program "
+                         "that holds it, then try again."),
                 "veltranectl: no reader can be opened\n"},
         Listing{"OtherFailure",
                 {EIO},
                 3,
                 line(1, "SN-1",
                      "cannot be opened: the open failed (Failed to open a device with path "
-                     "'/dev/simhid1': Input/output error)\n    If this user may not open it: " +
-                         RuleAdvice),
+                     "'" +
+                         devicePath(1) +
+                         "': Input/output error)\n    If this user may not open it: " + RuleAdvice),
                 "veltranectl: no reader can be opened\n"}),
     [](const testing::TestParamInfo<Listing>& info) { return info.param.name; });
 
@@ -129,7 +133,7 @@ TEST_F(ListCommand, JsonSaysWhetherEachCanBeOpenedAndWhy) {
     const auto json = nlohmann::json::parse(result.out);
     ASSERT_EQ(json["readers"].size(), 2u);
     const auto& usable = json["readers"][0];
-    EXPECT_EQ(usable["path"], "/dev/simhid0");
+    EXPECT_EQ(usable["path"], devicePath(0));
     EXPECT_EQ(usable["serial"], "SN-A");
     EXPECT_EQ(usable["can_be_opened"], true);
     EXPECT_FALSE(usable.contains("problem"));
@@ -145,7 +149,7 @@ TEST_F(ListCommand, JsonSaysWhetherEachCanBeOpenedAndWhy) {
 // and it cannot make that program's next transfer find the reader busy.
 TEST_F(ListCommand, LeavesTheLocksAlone) {
     addReader(config::DefaultConfig, L"SN-A");
-    const reader::ReaderLock other = reader::ReaderLock::tryTake("/dev/simhid0");
+    const reader::ReaderLock other = reader::ReaderLock::tryTake(devicePath(0));
     ASSERT_TRUE(other.held());
 
     const RunResult result = run({"list"});

@@ -1,13 +1,13 @@
 #pragma once
 
 // veltranectl run as processes of their own, each with a simulated bus of its own from a bus
-// file, leaving its bus's state in a file of its own; their reader locks meet in the test's
-// runtime folder. The simulated reader's pause holds a run at a known exchange.
+// file, leaving its bus's state in a file of its own; their reader's path is one file in the
+// test's folder, the node that the locks meet at, whatever each process's environment. The
+// simulated reader's pause holds a run at a known exchange.
 
 #include "config/ConfigParameter.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LetterRuns.h"
-#include "tests/support/PrivateRuntimeDir.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/TestFolder.h"
 
@@ -65,13 +65,17 @@ inline BusState readState(const std::filesystem::path& file) {
 
 class ProcessRun : public testing::Test {
 protected:
-    // A bus of one reader, SN-1 at /dev/simhid0 holding the default image; with a pause, the
+    ProcessRun() { std::ofstream{reader}; }
+
+    // A bus of one reader, SN-1 at the test's reader file holding the default image; with a
+    // pause, the
     // reader holds the program at that exchange until the FIFO "release" is opened and closed.
     // More (TOML lines) follows: keys of the reader's table, or more devices.
     std::string bus(const std::string& name, std::optional<int> pauseAt = std::nullopt,
                     const std::string& more = "") const {
         std::ofstream file(folder / name);
-        file << "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-1\"\n";
+        file << "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-1\"\n"
+             << "path = \"" << reader << "\"\n";
         if (pauseAt) {
             file << "faults = [{ exchange = " << *pauseAt
                  << ", kind = \"pause\", fifo = \"release\" }]\n";
@@ -82,13 +86,17 @@ protected:
     }
 
     // The variables of a run with its own bus, state file and backup folder: "<run>.toml",
-    // "<run>.state", "<run>-state/".
+    // "<run>.state", "<run>-state/"; then any others given, set ("NAME=value") or left out
+    // ("NAME").
     std::vector<std::string> variables(const std::string& run, std::optional<int> pauseAt,
-                                       const std::string& more = "") const {
-        return {"LD_LIBRARY_PATH=" SIMREADER_FOLDER,
-                "SIMREADER_BUS=" + bus(run + ".toml", pauseAt, more),
-                "SIMREADER_STATE=" + (folder / (run + ".state")).string(),
-                "XDG_STATE_HOME=" + (folder / (run + "-state")).string()};
+                                       const std::string& more = "",
+                                       const std::vector<std::string>& others = {}) const {
+        std::vector<std::string> all{"LD_LIBRARY_PATH=" SIMREADER_FOLDER,
+                                     "SIMREADER_BUS=" + bus(run + ".toml", pauseAt, more),
+                                     "SIMREADER_STATE=" + (folder / (run + ".state")).string(),
+                                     "XDG_STATE_HOME=" + (folder / (run + "-state")).string()};
+        all.insert(all.end(), others.begin(), others.end());
+        return all;
     }
 
     // veltranectl with those variables, its stdout in "<run>.out" unless given elsewhere.
@@ -96,11 +104,12 @@ protected:
                                               const std::vector<std::string>& args,
                                               std::optional<int> pauseAt = std::nullopt,
                                               const std::string& more = "",
-                                              const std::string& stdoutFile = "") const {
+                                              const std::string& stdoutFile = "",
+                                              const std::vector<std::string>& others = {}) const {
         std::vector<std::string> command{VELTRANECTL};
         command.insert(command.end(), args.begin(), args.end());
         return std::make_unique<ChildProcess>(
-            command, variables(run, pauseAt, more),
+            command, variables(run, pauseAt, more, others),
             stdoutFile.empty() ? (folder / (run + ".out")).string() : stdoutFile);
     }
 
@@ -118,7 +127,7 @@ protected:
         return files;
     }
 
-    PrivateRuntimeDir runtime;
     const TestFolder scratch{"veltranectl-process-"};
     const std::filesystem::path folder = scratch.path();
+    const std::string reader = (folder / "hidraw0").string();
 };

@@ -93,9 +93,9 @@ TEST_F(ReadCommand, TakesTheDeviceBeforeOrAfterTheCommand) {
     addReader(second, L"B");
 
     for (const auto& args :
-         std::vector<std::vector<std::string>>{{"--device", "/dev/simhid1", "read", "--raw"},
-                                               {"read", "--device", "/dev/simhid1", "--raw"},
-                                               {"read", "--raw", "--device=/dev/simhid1"}}) {
+         std::vector<std::vector<std::string>>{{"--device", devicePath(1), "read", "--raw"},
+                                               {"read", "--device", devicePath(1), "--raw"},
+                                               {"read", "--raw", "--device=" + devicePath(1)}}) {
         const RunResult result = run(args);
         EXPECT_EQ(result.code, 0) << result.err;
         EXPECT_EQ(result.out, bytesOf(second)) << args[0] << " " << args[1];
@@ -111,8 +111,11 @@ TEST_F(ReadCommand, AsksWhichReaderWhenSeveralArePresent) {
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "veltranectl: 2 readers are present; name one with --device PATH:\n"
-                          "veltranectl:   /dev/simhid0 (serial 0041)\n"
-                          "veltranectl:   /dev/simhid1\n");
+                          "veltranectl:   " +
+                              devicePath(0) +
+                              " (serial 0041)\n"
+                              "veltranectl:   " +
+                              devicePath(1) + "\n");
     EXPECT_EQ(sim.counters().opens, 0);
     EXPECT_EQ(sim.counters().sends, 0);
 }
@@ -121,7 +124,7 @@ struct Missing {
     const char* name;
     std::vector<std::string> args;
     bool withReader;
-    const char* message;
+    std::string message;
 };
 
 void PrintTo(const Missing& row, std::ostream* out) {
@@ -147,16 +150,19 @@ TEST_P(NoReader, ExitsThree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, NoReader,
-    testing::Values(
-        Missing{"NonePresent", {"read"}, false, "no reader found; is one plugged in?"},
-        Missing{"NoneAtThePath",
-                {"read", "--device", "/dev/simhid9"},
-                true,
-                "no reader at /dev/simhid9"},
-        Missing{
-            "NotAReader", {"read", "--device", "/dev/simhid1"}, true, "no reader at /dev/simhid1"},
-        Missing{
-            "ForDiff", {"diff", "reader", "reader"}, false, "no reader found; is one plugged in?"}),
+    testing::Values(Missing{"NonePresent", {"read"}, false, "no reader found; is one plugged in?"},
+                    Missing{"NoneAtThePath",
+                            {"read", "--device", devicePath(9)},
+                            true,
+                            "no reader at " + devicePath(9)},
+                    Missing{"NotAReader",
+                            {"read", "--device", devicePath(1)},
+                            true,
+                            "no reader at " + devicePath(1)},
+                    Missing{"ForDiff",
+                            {"diff", "reader", "reader"},
+                            false,
+                            "no reader found; is one plugged in?"}),
     [](const testing::TestParamInfo<Missing>& info) { return info.param.name; });
 
 TEST_F(ReadCommand, ExplainsAReaderThatCannotBeOpened) {
@@ -166,11 +172,29 @@ TEST_F(ReadCommand, ExplainsAReaderThatCannotBeOpened) {
     const RunResult result = run({"read"});
 
     EXPECT_EQ(result.code, 3);
-    EXPECT_EQ(result.err.rfind("veltranectl: cannot open the reader at /dev/simhid0\n", 0), 0u)
+    EXPECT_EQ(result.err.rfind("veltranectl: cannot open the reader at " + devicePath(0) + "\n", 0),
+              0u)
         << result.err;
     EXPECT_NE(result.err.find("70-veltrane-reader.rules"), std::string::npos);
     EXPECT_NE(result.err.find("udevadm trigger"), std::string::npos);
     EXPECT_EQ(sim.counters().sends, 0);
+}
+
+// The lock is taken on the reader's node; a node that has gone since the reader was listed
+// cannot be locked, which is the open's failure (exit 3, and what to do), not a busy reader.
+TEST_F(ReadCommand, AReaderWhoseNodeIsGoneCannotBeOpened) {
+    const int device = addReader(config::DefaultConfig);
+    const std::string gone = sim.pathInFolder("gone") + "/hidraw0";
+    sim.set_path(device, gone.c_str());
+
+    const RunResult result = run({"read"});
+
+    EXPECT_EQ(result.code, 3);
+    EXPECT_EQ(result.err, "veltranectl: cannot open the reader at " + gone +
+                              "\nveltranectl: gone: it is no longer present (cannot open " + gone +
+                              " to lock it: No such file or directory)\nveltranectl: Plug it in "
+                              "again, then try again.\n");
+    EXPECT_EQ(sim.device_opens(device), 0);
 }
 
 // A read that fails exits 6 and names the command; an existing output file stays as it was.
@@ -182,8 +206,9 @@ TEST_F(ReadCommand, FailedReadLeavesTheOutputFileAlone) {
     const RunResult result = run({"read", "-o", output});
 
     EXPECT_EQ(result.code, 6);
-    EXPECT_EQ(result.err, "veltranectl: cannot read /dev/simhid0: the read of block 5 was "
-                          "refused by the reader\n");
+    EXPECT_EQ(result.err, "veltranectl: cannot read " + devicePath(0) +
+                              ": the read of block 5 was "
+                              "refused by the reader\n");
     EXPECT_EQ(readFile(output), "kept\n");
     EXPECT_EQ(folderContents(), std::vector<std::string>{"saved.toml"});
     EXPECT_EQ(sim.command_count(), 6); // blocks 0 to 5, and no more
@@ -199,8 +224,9 @@ TEST_F(ReadCommand, GivesUpOnAReaderThatStopsAnswering) {
 
     EXPECT_EQ(result.code, 6);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "veltranectl: cannot read /dev/simhid0: the read of block 3 could not "
-                          "be sent: the reader is gone or cannot be opened\n");
+    EXPECT_EQ(result.err, "veltranectl: cannot read " + devicePath(0) +
+                              ": the read of block 3 could not "
+                              "be sent: the reader is gone or cannot be opened\n");
 }
 
 TEST_F(ReadCommand, ChecksTheOutputBeforeTouchingTheReader) {
@@ -249,7 +275,7 @@ TEST_F(ReadCommand, JsonCarriesTheReaderTheSettingsAndTheImage) {
 
     ASSERT_EQ(result.code, 0) << result.err;
     const auto json = nlohmann::json::parse(result.out);
-    EXPECT_EQ(json["reader"]["path"], "/dev/simhid0");
+    EXPECT_EQ(json["reader"]["path"], devicePath(0));
     EXPECT_EQ(json["reader"]["vendor_id"], "0801");
     EXPECT_EQ(json["reader"]["product_id"], "0003");
     EXPECT_EQ(json["reader"]["serial"], "S\u00DCN\u20AC");

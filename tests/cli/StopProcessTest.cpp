@@ -91,7 +91,7 @@ TEST_P(StopDuringTheWrite, WaitsUntilTheReaderIsVerifiedOrRestored) {
 
     EXPECT_EQ(run->wait(), row.stuckByte ? 4 : 0);
     const BusState state = readState(folder / "run.state");
-    const std::string who = "/dev/simhid0 (serial SN-1)";
+    const std::string who = reader + " (serial SN-1)";
     if (row.stuckByte) {
         const std::string differs = "block " + block + " read back different from what was written";
         EXPECT_EQ(run->restOfErrors(), "veltranectl: " + who + ": the write failed (the write: " +
@@ -132,9 +132,9 @@ TEST_F(StopProcess, WritesNoFurtherReader) {
     paused.release();
 
     EXPECT_EQ(run->wait(), 0);
-    EXPECT_EQ(run->restOfErrors(), "veltranectl: SIGTERM: stopped once the write ended: "
-                                   "/dev/simhid0 (serial SN-1): written and verified; 1 more not "
-                                   "written\n");
+    EXPECT_EQ(run->restOfErrors(), "veltranectl: SIGTERM: stopped once the write ended: " + reader +
+                                       " (serial SN-1): written and verified; 1 more not "
+                                       "written\n");
     const BusState state = readState(folder / "run.state");
     EXPECT_EQ(state.images, (std::vector<std::string>{hex(target), hex(config::DefaultConfig)}));
     EXPECT_EQ(state.commands, "r32 e1 w32 r32");
@@ -162,9 +162,10 @@ TEST_F(StopProcess, ASecondInterruptStopsAtOnceAndNamesTheBackup) {
     EXPECT_EQ(readFile(kept[0]),
               std::string(config::DefaultConfig.begin(), config::DefaultConfig.end()));
     const std::string line =
-        "/dev/simhid0 (serial SN-1): NOT RESTORED, left in a partial or unknown state (the write "
+        reader +
+        " (serial SN-1): NOT RESTORED, left in a partial or unknown state (the write "
         "was stopped by a second interrupt); its backup is " +
-        kept[0].string() + "; to put it back: veltranectl --device /dev/simhid0 write " +
+        kept[0].string() + "; to put it back: veltranectl --device " + reader + " write " +
         kept[0].string();
     EXPECT_EQ(run->restOfErrors(), "veltranectl: " + line + "\n");
     EXPECT_EQ(nlohmann::json::parse(output("run")),
@@ -207,7 +208,10 @@ TEST_F(StopProcess, ReadMakesNothingBesideItsFileUntilTheContentIsReady) {
                 fs::create_symlink("victim", folder / name);
             }
         }
-        std::erase(during, "release");
+        // Neither the test's FIFO nor the simulated reader's folder of device files is the run's.
+        std::erase_if(during, [](const std::string& name) {
+            return name == "release" || name.rfind("simreader-", 0) == 0;
+        });
         std::vector<std::string> made;
         std::ranges::set_difference(during, before, std::back_inserter(made));
         const std::string name = stopped ? "stopped" : "swapped";

@@ -1,6 +1,7 @@
 #include "CliTestSupport.h"
 #include "tests/support/LetterRuns.h"
 
+#include "cli/Backups.h"
 #include "profile/Patch.h"
 #include "profile/ProfileReader.h"
 #include "profile/ProfileWriter.h"
@@ -66,7 +67,7 @@ TEST_F(WriteCommand, WritesAProfileOverTheReaderAndVerifiesIt) {
     const RunResult result = run({"write", quiet});
 
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(result.out, devicePath(0) + " (serial SN-1): written and verified\n");
     EXPECT_EQ(result.err, "");
     const auto expected = patched(before, QuietProfile);
     EXPECT_EQ(sim.image(device), expected);
@@ -87,11 +88,14 @@ TEST_F(WriteCommand, WritesARawImageAsItIs) {
     const RunResult result = run({"write", file("target.bin", bytesOf(target))});
 
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, "/dev/simhid0: written and verified\n");
+    EXPECT_EQ(result.out, devicePath(0) + ": written and verified\n");
     EXPECT_EQ(sim.image(0), target);
     // Without a serial, the backup is named by the reader's path.
     ASSERT_EQ(backups().size(), 1u);
-    EXPECT_EQ(backups()[0].filename().string().rfind("dev_simhid0-", 0), 0u) << backups()[0];
+    const reader::ReaderCandidate byPath{devicePath(0), reader::ReaderVendorId, 3, L"", L"", L""};
+    const std::string stem = cli::backupStem(byPath, {});
+    const std::string name = stem.substr(0, stem.rfind('-') + 1); // without the time
+    EXPECT_EQ(backups()[0].filename().string().rfind(name, 0), 0u) << backups()[0];
 }
 
 // A reader that holds the target already gets no erase and no write; its backup is still kept.
@@ -109,7 +113,7 @@ TEST_F(WriteCommand, AReaderAlreadyUpToDateIsNotErased) {
         const RunResult result = run({"write", file(name, content)});
 
         EXPECT_EQ(result.code, 0) << name << result.err;
-        EXPECT_EQ(result.out, "/dev/simhid0 (serial SN-1): already up to date\n") << name;
+        EXPECT_EQ(result.out, devicePath(0) + " (serial SN-1): already up to date\n") << name;
         EXPECT_EQ(commandRuns(sim), "r32") << name;
     }
     EXPECT_EQ(backups().size(), 2u);
@@ -143,7 +147,7 @@ TEST_P(RecoveredFault, IsRecoveredByTheRetry) {
     const auto json = nlohmann::json::parse(result.out);
     const auto& report = json["readers"][0];
     EXPECT_EQ(report["state"], "verified");
-    EXPECT_EQ(report["message"], "/dev/simhid0 (serial SN-1): written and verified");
+    EXPECT_EQ(report["message"], devicePath(0) + " (serial SN-1): written and verified");
     ASSERT_EQ(report["attempts"].size(), 2u);
     EXPECT_EQ(report["attempts"][0]["kind"], "write");
     EXPECT_EQ(report["attempts"][0]["failure"], GetParam().firstTry);
@@ -193,8 +197,9 @@ TEST_F(WriteCommand, AReaderThatStaysFailedIsRestoredFromItsBackup) {
 
     EXPECT_EQ(result.code, 4);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "veltranectl: /dev/simhid0 (serial SN-1): the write failed (the write: "
-                          "block " +
+    EXPECT_EQ(result.err, "veltranectl: " + devicePath(0) +
+                              " (serial SN-1): the write failed (the write: "
+                              "block " +
                               block +
                               " read back different from what was written; the "
                               "retry: block " +
@@ -218,13 +223,15 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     EXPECT_EQ(result.out, "");
     ASSERT_EQ(backups().size(), 1u);
     const std::string backup = backups()[0].string();
-    const std::string retry = "veltranectl --device /dev/simhid0 write " + backup;
-    EXPECT_EQ(result.err,
-              "veltranectl: /dev/simhid0 (serial SN-1): NOT RESTORED, left in a partial or unknown "
-              "state (the write: the write of block 5 was refused by the reader; the retry: the "
-              "write of block 5 was refused by the reader; the restore: the write of block 5 was "
-              "refused by the reader); its backup is " +
-                  backup + "; to put it back: " + retry + "\n");
+    const std::string retry = "veltranectl --device " + devicePath(0) + " write " + backup;
+    EXPECT_EQ(
+        result.err,
+        "veltranectl: " + devicePath(0) +
+            " (serial SN-1): NOT RESTORED, left in a partial or unknown "
+            "state (the write: the write of block 5 was refused by the reader; the retry: the "
+            "write of block 5 was refused by the reader; the restore: the write of block 5 was "
+            "refused by the reader); its backup is " +
+            backup + "; to put it back: " + retry + "\n");
     EXPECT_EQ(readFile(backup), bytesOf(before));
     EXPECT_NE(sim.image(device), before);
 
@@ -235,7 +242,7 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     args.erase(args.begin());
     const RunResult again = run(args);
     EXPECT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(again.out, "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(again.out, devicePath(0) + " (serial SN-1): written and verified\n");
     EXPECT_EQ(sim.image(device), before);
 }
 
@@ -269,12 +276,12 @@ TEST_P(FailedAtTheErases, IsReadBackBeforeItIsCalledUnchanged) {
         "the write: " + GetParam().failure + "; the retry: " + GetParam().failure;
     ASSERT_EQ(backups().size(), 1u);
     const std::string backup = backups()[0].string();
-    const std::string retry = "veltranectl --device /dev/simhid0 write " + backup;
+    const std::string retry = "veltranectl --device " + devicePath(0) + " write " + backup;
     const std::string line =
         GetParam().code == 4
-            ? "/dev/simhid0 (serial SN-1): the write failed (" + failed +
+            ? devicePath(0) + " (serial SN-1): the write failed (" + failed +
                   "); unchanged, verified: it still holds its previous image"
-            : "/dev/simhid0 (serial SN-1): NOT RESTORED, left in a partial or unknown state (" +
+            : devicePath(0) + " (serial SN-1): NOT RESTORED, left in a partial or unknown state (" +
                   failed + "; the restore: " + GetParam().failure + "); its backup is " + backup +
                   "; to put it back: " + retry;
     EXPECT_EQ(result.err, "veltranectl: " + line + "\n");
@@ -339,8 +346,9 @@ TEST_F(WriteCommand, AReaderThatCannotBeReadIsNotWritten) {
     const RunResult result = run({"write", file("target.bin", bytesOf(randomImage(34)))});
 
     EXPECT_EQ(result.code, 6);
-    EXPECT_EQ(result.err, "veltranectl: cannot read /dev/simhid0 (serial SN-1): the read of block "
-                          "5 was refused by the reader\n");
+    EXPECT_EQ(result.err, "veltranectl: cannot read " + devicePath(0) +
+                              " (serial SN-1): the read of block "
+                              "5 was refused by the reader\n");
     EXPECT_EQ(commandRuns(sim), "r6");
     EXPECT_TRUE(backups().empty());
 }
@@ -350,7 +358,7 @@ TEST_F(WriteCommand, AReaderThatCannotBeReadIsNotWritten) {
 TEST_F(WriteCommand, ABusyReaderIsWaitedForThenLeftAlone) {
     addReader(randomImage(35), L"SN-1");
     const std::string target = file("target.bin", bytesOf(randomImage(36)));
-    const reader::ReaderLock other = reader::ReaderLock::tryTake("/dev/simhid0");
+    const reader::ReaderLock other = reader::ReaderLock::tryTake(devicePath(0));
     ASSERT_TRUE(other.held());
     lockWait = 200ms;
 
@@ -359,11 +367,13 @@ TEST_F(WriteCommand, ABusyReaderIsWaitedForThenLeftAlone) {
         const RunResult result = run(args);
         EXPECT_EQ(result.code, 6) << args[0];
         EXPECT_EQ(result.out, "") << args[0];
-        EXPECT_EQ(result.err,
-                  "veltranectl: waiting for /dev/simhid0 (serial SN-1), which another program is "
-                  "using (up to 200 ms)\n"
-                  "veltranectl: /dev/simhid0 (serial SN-1) is busy: another program is using it "
-                  "and did not let go within 200 ms; nothing was sent to it\n")
+        EXPECT_EQ(result.err, "veltranectl: waiting for " + devicePath(0) +
+                                  " (serial SN-1), which another program is "
+                                  "using (up to 200 ms)\n"
+                                  "veltranectl: " +
+                                  devicePath(0) +
+                                  " (serial SN-1) is busy: another program is using it "
+                                  "and did not let go within 200 ms; nothing was sent to it\n")
             << args[0];
     }
     EXPECT_EQ(sim.counters().opens, 0);
@@ -399,7 +409,7 @@ TEST_P(AllReaders, OneFailureDoesNotStopTheOthers) {
     GetParam().spoil(sim, 1, before[1]);
     std::optional<reader::ReaderLock> other;
     if (GetParam().lockHeld) {
-        other.emplace(reader::ReaderLock::tryTake("/dev/simhid1"));
+        other.emplace(reader::ReaderLock::tryTake(devicePath(1)));
         lockWait = 0ms;
     }
 
@@ -441,28 +451,32 @@ INSTANTIATE_TEST_SUITE_P(
                        sim.stick_byte(device, static_cast<unsigned short>(at), before[at]);
                    },
                    false, 4, "restored",
-                   "/dev/simhid1 (serial SN-1): the write failed (the write: block 4 read back "
-                   "different from what was written; the retry: block 4 read back different "
-                   "from what was written); restored to its previous image and verified"},
+                   devicePath(1) +
+                       " (serial SN-1): the write failed (the write: block 4 read back "
+                       "different from what was written; the retry: block 4 read back different "
+                       "from what was written); restored to its previous image and verified"},
         OneOfThree{"NotOpened",
                    [](SimReader& sim, int device, const config::ConfigParameter&) {
                        sim.fail_open_with(device, EBUSY);
                    },
                    false, 3, "not_opened",
-                   "cannot open the reader at /dev/simhid1\nbusy: another program holds it "
-                   "(Failed to open a device with path '/dev/simhid1': Device or resource "
-                   "busy)\nClose the program that holds it, then try again."},
+                   "cannot open the reader at " + devicePath(1) +
+                       "\nbusy: another program holds it "
+                       "(Failed to open a device with path '" +
+                       devicePath(1) +
+                       "': Device or resource "
+                       "busy)\nClose the program that holds it, then try again."},
         OneOfThree{"Busy", [](SimReader&, int, const config::ConfigParameter&) {}, true, 6,
                    "unchanged",
-                   "/dev/simhid1 (serial SN-1) is busy: another program is using it; nothing "
-                   "was sent to it"}),
+                   devicePath(1) + " (serial SN-1) is busy: another program is using it; nothing "
+                                   "was sent to it"}),
     [](const testing::TestParamInfo<OneOfThree>& info) { return info.param.name; });
 
 TEST_F(WriteCommand, AllTakesNoDevice) {
     addReader(config::DefaultConfig);
 
     const RunResult result =
-        run({"write", "--all", "--device", "/dev/simhid0", file("x.bin", bytesOf(randomImage(1)))});
+        run({"write", "--all", "--device", devicePath(0), file("x.bin", bytesOf(randomImage(1)))});
 
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.err, "veltranectl: --all writes every reader present; leave out --device\n");

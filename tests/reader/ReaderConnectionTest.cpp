@@ -155,9 +155,9 @@ TEST_F(ReaderConnectionTest, ListingNamesEveryReaderAndOpensNothing) {
     const std::vector<ReaderCandidate> listed = reader::ListReaders();
 
     const std::vector<ReaderCandidate> expected = {
-        {"/dev/simhid2", ReaderVendor, 3, L"Maker", L"Card Reader \u00e9", L"SN-0001"},
-        {"/dev/simhid3", ReaderVendor, 14, L"", L"", L""},
-        {"/dev/simhid4", ReaderVendor, 1, L"", L"", L"7"},
+        {sim.path(first), ReaderVendor, 3, L"Maker", L"Card Reader \u00e9", L"SN-0001"},
+        {sim.path(second), ReaderVendor, 14, L"", L"", L""},
+        {sim.path(third), ReaderVendor, 1, L"", L"", L"7"},
     };
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(sim.counters().opens, 0);
@@ -197,8 +197,7 @@ TEST_F(ReaderConnectionTest, OpeningAPathOpensOnlyThatReader) {
         if (c.fault != nullptr) {
             c.fault(sim, c.device);
         }
-        const std::string path =
-            c.device < 0 ? "/dev/nothing" : "/dev/simhid" + std::to_string(c.device);
+        const std::string path = c.device < 0 ? "/dev/nothing" : sim.path(c.device);
 
         EXPECT_EQ(reader::OpenReader(path), c.opened);
 
@@ -215,40 +214,39 @@ TEST_F(ReaderConnectionTest, AFailedOpenSaysWhy) {
     struct Case {
         const char* name;
         void (*fault)(SimReader&, int device);
-        const char* path;
+        std::string path;
         reader::OpenResult result;
     };
-    const std::string failed = "Failed to open a device with path '/dev/simhid0': ";
+    // The first device's path, in the simulated library's folder.
+    const std::string first = sim.pathInFolder("simhid0");
+    const std::string failed = "Failed to open a device with path '" + first + "': ";
     const Case cases[] = {
-        {"opens", nullptr, "/dev/simhid0", {OpenStatus::Opened, ""}},
+        {"opens", nullptr, first, {OpenStatus::Opened, ""}},
         {"no permission",
          [](SimReader& s, int d) { s.fail_open_with(d, EACCES); },
-         "/dev/simhid0",
+         first,
          {OpenStatus::PermissionDenied, failed + "Permission denied"}},
         {"not permitted",
          [](SimReader& s, int d) { s.fail_open_with(d, EPERM); },
-         "/dev/simhid0",
+         first,
          {OpenStatus::PermissionDenied, failed + "Operation not permitted"}},
         {"busy",
          [](SimReader& s, int d) { s.fail_open_with(d, EBUSY); },
-         "/dev/simhid0",
+         first,
          {OpenStatus::Busy, failed + "Device or resource busy"}},
         {"gone after listing",
          [](SimReader& s, int d) { s.fail_open_with(d, ENODEV); },
-         "/dev/simhid0",
+         first,
          {OpenStatus::Gone, failed + "No such device"}},
         {"input/output error",
          [](SimReader& s, int d) { s.fail_open(d); },
-         "/dev/simhid0",
+         first,
          {OpenStatus::Failed, failed + "Input/output error"}},
         {"does not confirm",
          [](SimReader& s, int d) { s.set_identity_on_open(d, ReaderVendor, 4); },
-         "/dev/simhid0",
+         first,
          {OpenStatus::NotConfirmed, ""}},
-        {"not listed",
-         [](SimReader& s, int d) { s.unplug(d); },
-         "/dev/simhid0",
-         {OpenStatus::Gone, ""}},
+        {"not listed", [](SimReader& s, int d) { s.unplug(d); }, first, {OpenStatus::Gone, ""}},
         {"no such path", nullptr, "/dev/hidraw9", {OpenStatus::Gone, ""}},
     };
     for (const Case& c : cases) {
@@ -268,7 +266,7 @@ TEST_F(ReaderConnectionTest, WithoutTheLibrarysErrorTextTheSystemsWordsAreGiven)
     sim.fail_open_with(sim.add_device(ReaderVendor, 3), EACCES);
     reader::HidEntryPoints.hid_error = nullptr;
 
-    EXPECT_EQ(reader::TryOpenReader("/dev/simhid0"),
+    EXPECT_EQ(reader::TryOpenReader(sim.path(0)),
               (reader::OpenResult{reader::OpenStatus::PermissionDenied, "Permission denied"}));
 }
 
@@ -276,8 +274,8 @@ TEST_F(ReaderConnectionTest, PinnedExchangeReachesOnlyThePinnedReader) {
     const int first = sim.add_device(ReaderVendor, 3);
     const int second = sim.add_device(ReaderVendor, 9);
     {
-        const reader::ReaderPin pin("/dev/simhid1");
-        EXPECT_EQ(reader::PinnedReader(), "/dev/simhid1");
+        const reader::ReaderPin pin(sim.path(second));
+        EXPECT_EQ(reader::PinnedReader(), sim.path(second));
 
         ASSERT_EQ(reader::EraseConfig(0), CommandResult::Ok);
         EXPECT_EQ(sim.command(0).device, second);
@@ -307,7 +305,7 @@ TEST_F(ReaderConnectionTest, PinningClosesAnotherOpenReader) {
     ASSERT_TRUE(ReaderIsOpen());
     ASSERT_EQ(sim.device_opens(first), 1);
 
-    const reader::ReaderPin pin("/dev/simhid1");
+    const reader::ReaderPin pin(sim.path(second));
 
     EXPECT_FALSE(ReaderIsOpen());
     EXPECT_EQ(sim.counters().open_handles, 0);

@@ -4,9 +4,10 @@
 #include "SimulatedBus.h"
 
 #include "reader/CommandExchange.h"
-#include "tests/support/PrivateRuntimeDir.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -19,8 +20,6 @@ class ReaderSessionTest : public SimulatedBusTest {
 protected:
     // Whether another holder could take the reader's lock now; lets it go again at once.
     static bool lockIsFree(const std::string& path) { return ReaderLock::tryTake(path).held(); }
-
-    PrivateRuntimeDir runtime;
 };
 
 TEST_F(ReaderSessionTest, TheWindowsSessionLocksTheReaderItOpensAndLetsGoAtTheEnd) {
@@ -28,10 +27,10 @@ TEST_F(ReaderSessionTest, TheWindowsSessionLocksTheReaderItOpensAndLetsGoAtTheEn
     {
         const ReaderSession session;
         ASSERT_EQ(EraseConfig(0), CommandResult::Ok);
-        EXPECT_FALSE(lockIsFree("/dev/simhid0"));
+        EXPECT_FALSE(lockIsFree(sim.path(0)));
         EXPECT_EQ(session.refusal(), std::nullopt);
     }
-    EXPECT_TRUE(lockIsFree("/dev/simhid0"));
+    EXPECT_TRUE(lockIsFree(sim.path(0)));
     // Kept open for the next transfer, as before.
     EXPECT_TRUE(reader::ReaderIsOpen());
 }
@@ -39,7 +38,7 @@ TEST_F(ReaderSessionTest, TheWindowsSessionLocksTheReaderItOpensAndLetsGoAtTheEn
 TEST_F(ReaderSessionTest, AReaderThatAnotherHolderHasIsNeitherOpenedNorSentTo) {
     const int first = sim.add_device(ReaderVendor, 3);
     const int second = sim.add_device(ReaderVendor, 9);
-    const ReaderLock other = ReaderLock::tryTake("/dev/simhid0");
+    const ReaderLock other = ReaderLock::tryTake(sim.path(first));
     ASSERT_TRUE(other.held());
 
     const ReaderSession session;
@@ -52,7 +51,7 @@ TEST_F(ReaderSessionTest, AReaderThatAnotherHolderHasIsNeitherOpenedNorSentTo) {
     EXPECT_EQ(sim.counters().sends, 0);
     ASSERT_TRUE(session.refusal());
     EXPECT_EQ(session.refusal()->status, LockStatus::Busy);
-    EXPECT_EQ(session.refusal()->readerPath, "/dev/simhid0");
+    EXPECT_EQ(session.refusal()->readerPath, sim.path(first));
 }
 
 TEST_F(ReaderSessionTest, AReaderLeftOpenIsLockedBeforeTheNextSessionSendsToIt) {
@@ -63,7 +62,7 @@ TEST_F(ReaderSessionTest, AReaderLeftOpenIsLockedBeforeTheNextSessionSendsToIt) 
     }
     ASSERT_TRUE(reader::ReaderIsOpen());
     {
-        const ReaderLock other = ReaderLock::tryTake("/dev/simhid0");
+        const ReaderLock other = ReaderLock::tryTake(sim.path(reader));
         const ReaderSession session;
         EXPECT_FALSE(reader::ReaderIsOpen());
         EXPECT_EQ(EraseConfig(0), CommandResult::NotSent);
@@ -104,15 +103,16 @@ TEST_F(ReaderSessionTest, AReaderRepluggedElsewhereIsFollowedByItsSerialAndLocke
     const ReaderSession session;
     ASSERT_EQ(EraseConfig(0), CommandResult::Ok);
     sim.unplug(reader);
-    sim.set_path(reader, "/dev/hidraw9");
+    const std::string elsewhere = sim.pathInFolder("hidraw9");
+    sim.set_path(reader, elsewhere.c_str());
     sim.plug(other);
     sim.plug(reader);
 
     EXPECT_EQ(EraseConfig(0), CommandResult::Ok);
     EXPECT_EQ(sim.command(1).device, reader);
     EXPECT_EQ(sim.device_opens(other), 0);
-    EXPECT_EQ(reader::PinnedReader(), "/dev/hidraw9");
-    EXPECT_FALSE(lockIsFree("/dev/hidraw9"));
+    EXPECT_EQ(reader::PinnedReader(), elsewhere);
+    EXPECT_FALSE(lockIsFree(elsewhere));
 }
 
 TEST_F(ReaderSessionTest, ASerialNumberThatCannotTellReadersApartIsNotTrusted) {
@@ -155,20 +155,20 @@ TEST_F(ReaderSessionTest, TheCommandLinesSessionHoldsTheChosenReaderAndClosesItA
     const int chosen = sim.add_device(ReaderVendor, 9);
     {
         const ReaderSession session(reader::ListReaders().at(1), std::chrono::seconds(10));
-        EXPECT_FALSE(lockIsFree("/dev/simhid1"));
-        EXPECT_EQ(reader::PinnedReader(), "/dev/simhid1");
+        EXPECT_FALSE(lockIsFree(sim.path(chosen)));
+        EXPECT_EQ(reader::PinnedReader(), sim.path(chosen));
         ASSERT_EQ(EraseConfig(0), CommandResult::Ok);
         EXPECT_EQ(sim.command(0).device, chosen);
     }
     EXPECT_FALSE(reader::ReaderIsOpen());
     EXPECT_EQ(reader::PinnedReader(), std::nullopt);
-    EXPECT_TRUE(lockIsFree("/dev/simhid1"));
+    EXPECT_TRUE(lockIsFree(sim.path(chosen)));
     EXPECT_EQ(sim.device_opens(first), 0);
 }
 
 TEST_F(ReaderSessionTest, TheCommandLinesSessionWaitsForABusyReaderThenGivesUp) {
-    sim.add_device(ReaderVendor, 3);
-    const ReaderLock other = ReaderLock::tryTake("/dev/simhid0");
+    const int reader = sim.add_device(ReaderVendor, 3);
+    const ReaderLock other = ReaderLock::tryTake(sim.path(reader));
     int waited = 0;
 
     const ReaderSession session(reader::ListReaders().at(0), std::chrono::milliseconds(50),
@@ -181,19 +181,58 @@ TEST_F(ReaderSessionTest, TheCommandLinesSessionWaitsForABusyReaderThenGivesUp) 
     EXPECT_EQ(sim.counters().opens, 0);
 }
 
-TEST_F(ReaderSessionTest, AnUnusableLockFolderRefusesTheSession) {
-    sim.add_device(ReaderVendor, 3);
-    std::filesystem::create_directory(runtime.lockFolder());
-    std::filesystem::permissions(runtime.lockFolder(), std::filesystem::perms::all);
+// A reader whose node cannot be opened cannot be locked, nor opened: it is passed over without
+// an open, and the command line's open says why.
+TEST_F(ReaderSessionTest, AReaderWhoseNodeCannotBeOpenedIsNeitherLockedNorOpened) {
+    const int gone = sim.add_device(ReaderVendor, 3);
+    const int next = sim.add_device(ReaderVendor, 9);
+    const std::string absent = sim.pathInFolder("absent") + "/hidraw0";
+    sim.set_path(gone, absent.c_str());
+    {
+        const ReaderSession session;
+        ASSERT_EQ(EraseConfig(0), CommandResult::Ok);
+        EXPECT_EQ(sim.command(0).device, next);
+        EXPECT_EQ(session.refusal(), std::nullopt);
+    }
+    {
+        const ReaderSession session(reader::ListReaders().at(0), std::chrono::seconds(10));
+        EXPECT_EQ(session.refusal(), std::nullopt);
+        EXPECT_EQ(reader::TryOpenReader(absent),
+                  (reader::OpenResult{reader::OpenStatus::Gone,
+                                      "cannot open " + absent +
+                                          " to lock it: No such file or directory"}));
+    }
+    EXPECT_EQ(sim.device_opens(gone), 0);
+}
 
-    const ReaderSession session;
-    EXPECT_EQ(EraseConfig(0), CommandResult::NotSent);
+// Unplugged under the session's lock and plugged back in at the same path, the reader has a new
+// node: it is locked again before any command goes on, and one that another program took in the
+// meantime is not sent to.
+TEST_F(ReaderSessionTest, AReaderPluggedBackInIsLockedAgainBeforeTheNextCommand) {
+    for (const bool takenMeanwhile : {false, true}) {
+        SCOPED_TRACE(takenMeanwhile ? "taken meanwhile" : "free");
+        sim.reset();
+        const int reader = sim.add_device(ReaderVendor, 3);
+        const ReaderSession session(reader::ListReaders().at(0), std::chrono::seconds(0));
+        ASSERT_EQ(EraseConfig(0), CommandResult::Ok);
 
-    ASSERT_TRUE(session.refusal());
-    EXPECT_EQ(session.refusal()->status, LockStatus::Failed);
-    EXPECT_EQ(session.refusal()->error, make_error_code(reader::LockFolderProblem::OpenToOthers));
-    EXPECT_EQ(session.refusal()->where, runtime.lockFolder().string());
-    EXPECT_EQ(sim.counters().opens, 0);
+        sim.unplug(reader);
+        sim.plug(reader);
+        std::optional<ReaderLock> other;
+        if (takenMeanwhile) {
+            other.emplace(ReaderLock::tryTake(sim.path(reader)));
+            ASSERT_TRUE(other->held()); // the session's lock stayed with the old node
+        }
+
+        EXPECT_EQ(EraseConfig(0), takenMeanwhile ? CommandResult::NotSent : CommandResult::Ok);
+        EXPECT_EQ(sim.command_count(), takenMeanwhile ? 1 : 2);
+        if (takenMeanwhile) {
+            ASSERT_TRUE(session.refusal());
+            EXPECT_EQ(session.refusal()->status, LockStatus::Busy);
+        } else {
+            EXPECT_FALSE(lockIsFree(sim.path(reader)));
+        }
+    }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <toml++/toml.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +48,16 @@ protected:
     }
 
     void writeBus(const std::string& text) const { std::ofstream(folder / "bus.toml") << text; }
+
+    // The path that the loaded copy gives a device.
+    std::string pathOf(int device) const {
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        const auto get =
+            reinterpret_cast<decltype(&simreader_get_path)>(dlsym(handle, "simreader_get_path"));
+        std::string path = get(device);
+        dlclose(handle);
+        return path;
+    }
 
     fs::path folder;
     fs::path library;
@@ -90,10 +102,15 @@ TEST_F(SimulatedBusFileTest, TheFileSetsUpDevicesStringsImagesAndFaultsAndTheSta
 
     const std::vector<reader::ReaderCandidate> expected = {
         {"/dev/hidraw4", ReaderVendor, 3, L"Maker", L"Card Reader \u00e9", L"SN-0001"},
-        {"/dev/simhid2", ReaderVendor, 9, L"", L"", L"SN-0002"},
+        {pathOf(2), ReaderVendor, 9, L"", L"", L"SN-0002"},
     };
     EXPECT_EQ(reader::ListReaders(), expected);
-    EXPECT_FALSE(reader::OpenReader("/dev/simhid2"));
+    EXPECT_FALSE(reader::OpenReader(pathOf(2)));
+    // A plugged device at a path of the library's own has its file there; an unplugged one has
+    // none.
+    EXPECT_TRUE(fs::is_regular_file(pathOf(2)));
+    EXPECT_FALSE(fs::exists(pathOf(3)));
+    EXPECT_EQ(fs::path(pathOf(0)).parent_path(), fs::path(pathOf(3)).parent_path());
 
     Block block{};
     EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);

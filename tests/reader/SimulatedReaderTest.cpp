@@ -4,6 +4,11 @@
 #include "reader/CommandExchange.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -83,14 +88,55 @@ TEST_F(SimulatedReaderTest, UnplugAtAnExchangeTakesTheReaderAwayForGood) {
 
 TEST_F(SimulatedReaderTest, ADeviceMovedToAnotherPathIsListedAndOpenedThere) {
     const int reader = sim.add_device(ReaderVendor, 3);
-    sim.set_path(reader, "/dev/hidraw7");
+    const std::string before = sim.path(reader);
+    const std::string after = sim.pathInFolder("hidraw7");
+    sim.set_path(reader, after.c_str());
 
     ASSERT_EQ(reader::ListReaders().size(), 1u);
-    EXPECT_EQ(reader::ListReaders().front().path, "/dev/hidraw7");
-    EXPECT_FALSE(reader::OpenReader("/dev/simhid0"));
-    EXPECT_TRUE(reader::OpenReader("/dev/hidraw7"));
+    EXPECT_EQ(reader::ListReaders().front().path, after);
+    EXPECT_FALSE(reader::OpenReader(before));
+    EXPECT_TRUE(reader::OpenReader(after));
     EXPECT_EQ(sim.device_opens(reader), 1);
     EXPECT_EQ(sim.device_count(), 1);
+}
+
+// A device's file stands at its path while it is plugged in, as a node does: gone when it is
+// unplugged, a new one when it is plugged back in, moved with its path; a path outside the
+// library's folder is left as it is.
+TEST_F(SimulatedReaderTest, APluggedDeviceHasAFileAtItsPathAsANodeWould) {
+    namespace fs = std::filesystem;
+    auto inode = [](const std::string& path) {
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+    };
+    const int reader = sim.add_device(ReaderVendor, 3);
+    const int keyboard = sim.add_device(OtherVendor, 1);
+    const std::string path = sim.path(reader);
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(sim.device_folder()));
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_TRUE(fs::is_regular_file(sim.path(keyboard)));
+    const auto first = inode(path);
+    // Held open, as a lock holds a node, so that the system cannot give its number again.
+    const std::ifstream held(path);
+
+    sim.unplug(reader);
+    EXPECT_FALSE(fs::exists(path));
+    sim.plug(reader);
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_NE(inode(path), first);
+
+    const std::string moved = sim.pathInFolder("hidraw7");
+    sim.set_path(reader, moved.c_str());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(fs::is_regular_file(moved));
+
+    const std::string outside = sim.pathInFolder("nested") + "/hidraw8";
+    sim.set_path(reader, outside.c_str());
+    EXPECT_FALSE(fs::exists(moved));
+    EXPECT_FALSE(fs::exists(outside));
+
+    sim.reset();
+    EXPECT_TRUE(fs::is_empty(sim.device_folder()));
 }
 
 TEST_F(SimulatedReaderTest, CommandsCarryTheTimesOfTheirSendAndReply) {

@@ -8,6 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/file.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace realhid;
@@ -73,6 +78,33 @@ TEST_F(RealHidCli, ARefusingReaderGivesTheExitCodes) {
     EXPECT_EQ(commands("hidraw0"), std::vector<std::string>(3, "CMD r addr=0000"));
     EXPECT_TRUE(backups().empty());
     EXPECT_EQ(image("image_after.bin"), image("image_before.bin"));
+}
+
+// Emulator: one reader, holding the image given with -i. Another program holds the lock on the
+// reader's node, taken with flock(2) as flock(1) would take it; veltranectl, run as cron or sudo
+// runs it (no runtime folder, another home), meets that lock: it says once that it waits, sends
+// nothing while it waits, and writes once the other lets go.
+TEST_F(RealHidCli, AWriteWaitsForTheLockOnTheNodeWhoeverHoldsIt) {
+    const std::string target = targetImage();
+    std::ofstream(work / "target.bin", std::ios::binary) << target;
+    const int node = open("/dev/hidraw0", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(node, 0);
+    ASSERT_EQ(flock(node, LOCK_EX | LOCK_NB), 0);
+
+    const fs::path out = work / "out";
+    ChildProcess program(
+        {VELTRANECTL, "write", (work / "target.bin").string()},
+        {"XDG_STATE_HOME=" + (work / "state").string(), "XDG_RUNTIME_DIR", "HOME=/nonexistent"},
+        out.string());
+    EXPECT_EQ(program.nextErrorLine(), "veltranectl: waiting for /dev/hidraw0 (serial SIM0001), "
+                                       "which another program is using (up to 10 s)");
+    EXPECT_TRUE(commands("hidraw0").empty());
+    close(node);
+
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(program.restOfErrors(), "");
+    EXPECT_EQ(readFile(out), "/dev/hidraw0 (serial SIM0001): written and verified\n");
+    EXPECT_EQ(commands("hidraw0"), reads() + writesOf(target) + reads());
 }
 
 } // namespace

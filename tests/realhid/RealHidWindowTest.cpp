@@ -8,8 +8,8 @@
 #include "EmulatorOutput.h"
 #include "WindowTestSupport.h"
 #include "config/ConfigParameter.h"
-#include "reader/hidapi/HidEntryPoints.h"
 #include "reader/HidLibrary.h"
+#include "reader/hidapi/HidEntryPoints.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,9 +17,12 @@
 #include <QTest>
 
 #include <linux/magic.h>
+#include <sys/file.h>
 #include <sys/vfs.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -59,12 +62,15 @@ QStringList loadExchanges() {
 
 // What a node went through: each open, and each feature request with the command the reader
 // took from it. Request bytes are left to the command line; closes are left out, since the
-// kernel passes them on to the emulator only after close() has returned.
+// kernel passes them on to the emulator only after close() has returned. The reader lock opens
+// the node without blocking, which hidapi's open does not ask for: "OPEN (lock)".
 QStringList story(const realhid::DeviceLog& log, const QString& node) {
     QStringList lines;
     for (const QString& event : log.events(node)) {
         if (event.startsWith("OPEN"))
-            lines << "OPEN";
+            lines << ((event.section("flags=", 1).toUInt(nullptr, 16) & O_NONBLOCK) != 0
+                          ? "OPEN (lock)"
+                          : "OPEN");
         else if (event.startsWith("CMD "))
             lines << event;
         else if (event.startsWith("HIDIOCSFEATURE") || event.startsWith("HIDIOCGFEATURE"))
@@ -164,9 +170,12 @@ private slots:
 
         form->close();
         const realhid::DeviceLog log = realhid::DeviceLog::read();
-        // Opened once by the first command and kept open for every command after it.
-        QCOMPARE(story(log, reader),
-                 QStringList("OPEN") + downloadExchanges(expected) + loadExchanges());
+        // Locked by each transfer before its first command, on the node itself; opened once by
+        // the first command and kept open for every command after it.
+        const QStringList expectedStory = QStringList{"OPEN (lock)", "OPEN"} +
+                                          downloadExchanges(expected) + QStringList("OPEN (lock)") +
+                                          loadExchanges();
+        QCOMPARE(story(log, reader), expectedStory);
         // The devices listed before the reader are not readers: never opened, never asked.
         for (const QString& device : devices) {
             const QStringList seen = touches(log, device.section(' ', 0, 0));
@@ -188,8 +197,10 @@ private slots:
                  (resetLines + QStringList{downloadHeader, error, "", loadHeader, error, ""}));
         const realhid::DeviceLog log = realhid::DeviceLog::read();
         // A refused command leaves the reader open; each transfer stops at its first refusal.
-        QCOMPARE(story(log, "hidraw0"), QStringList("OPEN") + exchange(readerCommand('e', 0)) +
-                                            exchange(readerCommand('r', 0)));
+        const QStringList expectedStory =
+            QStringList{"OPEN (lock)", "OPEN"} + exchange(readerCommand('e', 0)) +
+            QStringList("OPEN (lock)") + exchange(readerCommand('r', 0));
+        QCOMPARE(story(log, "hidraw0"), expectedStory);
         QCOMPARE(realhid::readImage("image_after.bin"), before);
         // The refused read still handed back the block its reply carried.
         config::ConfigParameter expected = config::DefaultConfig;
@@ -209,8 +220,32 @@ private slots:
         // A reply that cannot be read closes the reader, so the next download finds it again;
         // the read itself is never retried.
         const QStringList erase = exchange(readerCommand('e', 0), "EIO (mode eio)");
+        const QStringList locked{"OPEN (lock)", "OPEN"};
+        QCOMPARE(story(realhid::DeviceLog::read(), "hidraw0"), locked + erase + locked + erase);
+    }
+
+    // Another program holds the lock on the reader's node, as flock(1) would, whoever it runs
+    // as: the window's Download fails without sending anything, and goes through once the
+    // other lets go.
+    void aReaderLockedByAnotherProgram() {
+        QCOMPARE(realhid::DeviceLog::read().devices(), readerAlone);
+        const int node = open("/dev/hidraw0", O_RDONLY | O_CLOEXEC);
+        QVERIFY(node >= 0);
+        QCOMPARE(flock(node, LOCK_EX | LOCK_NB), 0);
+
+        form->ButtonDownload->click();
+
+        QCOMPARE(logLines(*form), (resetLines + QStringList{downloadHeader, error, ""}));
         QCOMPARE(story(realhid::DeviceLog::read(), "hidraw0"),
-                 QStringList("OPEN") + erase + QStringList("OPEN") + erase);
+                 (QStringList{"OPEN", "OPEN (lock)"}));
+
+        close(node);
+        form->ButtonDownload->click();
+
+        QCOMPARE(logLines(*form).mid(resetLines.size() + 3), (QStringList{downloadHeader, ok, ""}));
+        QCOMPARE(story(realhid::DeviceLog::read(), "hidraw0"),
+                 (QStringList{"OPEN", "OPEN (lock)", "OPEN (lock)", "OPEN"} +
+                  downloadExchanges(config::ConfigBuffer)));
     }
 };
 

@@ -15,15 +15,21 @@
 #include <vector>
 
 // The environment a program starts with: the given "NAME=value" variables, then every variable
-// of the current environment that they do not set.
+// of the current environment that they do not set. A given "NAME" without '=' leaves that
+// variable out.
 inline std::vector<std::string> withVariables(const std::vector<std::string>& variables,
                                               const std::vector<std::string>& current) {
-    std::vector<std::string> environment = variables;
+    std::vector<std::string> environment;
+    for (const std::string& given : variables) {
+        if (given.find('=') != std::string::npos) {
+            environment.push_back(given);
+        }
+    }
     for (const std::string& variable : current) {
         const std::string name = variable.substr(0, variable.find('=') + 1);
         bool overridden = false;
         for (const std::string& given : variables) {
-            overridden = overridden || given.rfind(name, 0) == 0;
+            overridden = overridden || given.rfind(name, 0) == 0 || given + "=" == name;
         }
         if (!overridden) {
             environment.push_back(variable);
@@ -49,6 +55,30 @@ inline std::string restOf(FILE* stream) {
 
 #include <algorithm>
 #include <cctype>
+
+// The variables as CreateProcessA takes them: sorted by name, whatever its case, each ended by a
+// NUL, the block by one more.
+inline std::string environmentBlock(const std::vector<std::string>& variables) {
+    std::vector<std::string> current;
+    if (char* strings = GetEnvironmentStringsA()) {
+        for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+            current.emplace_back(entry);
+        }
+        FreeEnvironmentStringsA(strings);
+    }
+    std::vector<std::string> environment = withVariables(variables, current);
+    std::ranges::sort(environment, [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](unsigned char x, unsigned char y) { return std::toupper(x) < std::toupper(y); });
+    });
+    std::string block;
+    for (const std::string& variable : environment) {
+        block += variable;
+        block += '\0';
+    }
+    return block + '\0';
+}
 
 class ChildProcess {
 public:
@@ -146,30 +176,6 @@ private:
         return text + "\"";
     }
 
-    // The variables as CreateProcessA takes them: sorted by name, whatever its case, each ended
-    // by a NUL, the block by one more.
-    static std::string environmentBlock(const std::vector<std::string>& variables) {
-        std::vector<std::string> current;
-        if (char* strings = GetEnvironmentStringsA()) {
-            for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
-                current.emplace_back(entry);
-            }
-            FreeEnvironmentStringsA(strings);
-        }
-        std::vector<std::string> environment = withVariables(variables, current);
-        std::ranges::sort(environment, [](const std::string& a, const std::string& b) {
-            return std::lexicographical_compare(
-                a.begin(), a.end(), b.begin(), b.end(),
-                [](unsigned char x, unsigned char y) { return std::toupper(x) < std::toupper(y); });
-        });
-        std::string block;
-        for (const std::string& variable : environment) {
-            block += variable;
-            block += '\0';
-        }
-        return block + '\0';
-    }
-
     HANDLE process_ = nullptr;
     FILE* errors_ = nullptr;
     std::optional<int> status_;
@@ -185,16 +191,21 @@ private:
 
 extern char** environ;
 
+// The current environment with the given variables (as withVariables takes them).
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& variables) {
+    std::vector<std::string> current;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        current.emplace_back(*entry);
+    }
+    return withVariables(variables, current);
+}
+
 class ChildProcess {
 public:
     // args[0] is the program's path; each of variables is "NAME=value".
     ChildProcess(const std::vector<std::string>& args, const std::vector<std::string>& variables,
                  const std::string& stdoutFile) {
-        std::vector<std::string> current;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            current.emplace_back(*entry);
-        }
-        const std::vector<std::string> environment = withVariables(variables, current);
+        const std::vector<std::string> environment = environmentWith(variables);
         std::vector<char*> argv;
         for (const std::string& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));

@@ -2,12 +2,17 @@
 
 // Another process that holds (or waits for) a reader's lock: the lock_holder helper, whose path
 // the test target gets as LOCK_HOLDER (on Windows its file name, found beside the test
-// program). It inherits the environment, so it uses the lock folder that the test set up.
+// program). It runs in the test's environment, with any variables given set or left out as
+// ChildProcess takes them, and, on POSIX, as another user if one is given.
+
+#include "tests/support/ChildProcess.h"
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -15,18 +20,23 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 #endif
 
 class LockHolder {
 public:
+    // What else the helper's process differs in from the test's.
+    struct As {
+        std::vector<std::string> variables; // "NAME=value" set, "NAME" left out
+        std::optional<unsigned> user;       // POSIX: the user id it runs as (the test is root)
+    };
+
     // Starts the helper for the reader at readerPath, waiting up to waitMs for the lock.
-    explicit LockHolder(const std::string& readerPath, int waitMs = 0) {
-        start(readerPath, std::to_string(waitMs));
+    explicit LockHolder(const std::string& readerPath, int waitMs = 0, const As& as = {}) {
+        start(readerPath, std::to_string(waitMs), as);
         if (output_ == nullptr) {
             throw std::runtime_error("cannot start " LOCK_HOLDER);
         }
@@ -68,8 +78,19 @@ public:
         }
     }
 
+    // Ends it at once, as a crash would: it lets go of nothing itself.
+    void kill() {
+        if (process_ != nullptr) {
+            TerminateProcess(process_, 9);
+        }
+        letGo();
+    }
+
 private:
-    void start(const std::string& readerPath, const std::string& wait) {
+    void start(const std::string& readerPath, const std::string& wait, const As& as) {
+        if (as.user) {
+            throw std::logic_error("no other user on Windows");
+        }
         // The helper lies beside this program.
         char self[MAX_PATH];
         const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -95,9 +116,10 @@ private:
         startup.hStdOutput = childOutput;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         std::string commandLine = "\"" + program + "\" \"" + readerPath + "\" " + wait;
+        std::string environment = environmentBlock(as.variables);
         PROCESS_INFORMATION started{};
         const BOOL ok = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                       0, nullptr, nullptr, &startup, &started);
+                                       0, environment.data(), nullptr, &startup, &started);
         CloseHandle(childInput);
         CloseHandle(childOutput);
         if (!ok) {
@@ -126,8 +148,16 @@ private:
         }
     }
 
+    // Ends it at once, as a crash would: it lets go of nothing itself.
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+        }
+        letGo();
+    }
+
 private:
-    void start(const std::string& readerPath, const std::string& wait) {
+    void start(const std::string& readerPath, const std::string& wait, const As& as) {
         int toChild[2];
         int fromChild[2];
         // Kept from every other program the test starts, so that only this helper holds them.
@@ -140,9 +170,24 @@ private:
         posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, toChild[1]);
         posix_spawn_file_actions_addclose(&actions, fromChild[0]);
-        char* const argv[] = {const_cast<char*>(LOCK_HOLDER), const_cast<char*>(readerPath.c_str()),
-                              const_cast<char*>(wait.c_str()), nullptr};
-        const int spawned = posix_spawn(&pid_, LOCK_HOLDER, &actions, nullptr, argv, environ);
+        std::vector<std::string> args{LOCK_HOLDER};
+        if (as.user) {
+            args.insert(args.end(), {"--user", std::to_string(*as.user)});
+        }
+        args.insert(args.end(), {readerPath, wait});
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = environmentWith(as.variables);
+        std::vector<char*> envp;
+        for (std::string& variable : environment) {
+            envp.push_back(variable.data());
+        }
+        envp.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&pid_, LOCK_HOLDER, &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(toChild[0]);
         close(fromChild[1]);

@@ -4,9 +4,9 @@
 #include "cli/Run.h"
 #include "tests/profile/ProfileImages.h"
 #include "tests/reader/windows/BoundBus.h"
-#include "tests/support/PrivateRuntimeDir.h"
 #include "tests/support/ReadFile.h"
 #include "tests/support/ScopedVariable.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,6 @@ std::string bytesOf(const config::ConfigParameter& image) {
 
 class VeltranectlOnWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = runtime.path() / "files";
-        fs::create_directories(folder);
-    }
-
     void TearDown() override {
         // Every command lets go of everything it took: the library, the reader, the set, the
         // buffers.
@@ -64,9 +59,9 @@ protected:
         });
     }
 
-    PrivateRuntimeDir runtime; // the reader locks go to a folder of the test's own
     winsim::SimulatedWindowsBus bus;
-    fs::path folder;
+    const TestFolder scratch{"veltranectl-windows-"};
+    const fs::path folder = scratch.path();
 };
 
 TEST_F(VeltranectlOnWindows, ReadsTheRawImageIntoAFile) {

@@ -5,7 +5,6 @@
 #include "reader/CommandExchange.h"
 #include "reader/ReaderConnection.h"
 #include "reader/ReaderLock.h"
-#include "tests/support/PrivateRuntimeDir.h"
 
 #include <algorithm>
 #include <chrono>
@@ -143,7 +142,6 @@ TEST(ReaderPin, AReconnectReachesThePinnedReaderOnly) {
 // veltranectl's session: the chosen reader locked before any command, every reconnect to it
 // alone, the lock let go at the end.
 TEST(ReaderSession, TheCommandLinesSessionLocksTheChosenReaderAndKeepsToIt) {
-    const PrivateRuntimeDir runtime;
     BoundBus bus;
     Device first = winsim::reader("rdrA");
     first.serialNumber = L"A-1";
@@ -167,7 +165,6 @@ TEST(ReaderSession, TheCommandLinesSessionLocksTheChosenReaderAndKeepsToIt) {
 }
 
 TEST(ReaderSession, AReaderThatAnotherHolderHasIsNeitherOpenedNorSentTo) {
-    const PrivateRuntimeDir runtime;
     BoundBus bus;
     const Device held = winsim::reader("rdr");
     bus.add(held);

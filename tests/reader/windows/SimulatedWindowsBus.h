@@ -38,7 +38,7 @@ enum class SizeQuery {
 };
 
 struct Device {
-    std::string name; // in the log; the device path is "\\?\hid#<name>#1"
+    std::string name; // in the log; the device path is "\\?\hid#<name>#<process id>"
     USHORT vendorId = 0;
     USHORT productId = 0;
     Opens opens = Opens::ReadWrite;
@@ -53,7 +53,11 @@ struct Device {
     std::wstring serialNumber;
     config::ConfigParameter image = config::DefaultConfig;
 
-    std::string path() const { return "\\\\?\\hid#" + name + "#1"; }
+    // The instance part is this process's id: the reader lock is machine-wide, and tests that
+    // run side by side must not meet at each other's readers.
+    std::string path() const {
+        return "\\\\?\\hid#" + name + "#" + std::to_string(GetCurrentProcessId());
+    }
 };
 
 Device keyboard(std::string name);
