@@ -111,13 +111,13 @@ TEST_F(LockProcess, WaitsForTheHolderToLetGoThenWrites) {
     ASSERT_EQ(holder.nextLine(), "held");
 
     const auto writer = veltranectl("writer", {"write", (folder / "target.bin").string()});
-    EXPECT_EQ(writer->nextErrorLine(), "veltranectl: waiting for /dev/simhid0 (serial SN-1), "
+    EXPECT_EQ(writer->nextErrorLine(), "veltranectl: waiting for /dev/simhid0 (serial \"SN-1\"), "
                                        "which another program is using (up to 10 s)");
     holder.letGo();
 
     EXPECT_EQ(writer->wait(), 0);
     EXPECT_EQ(writer->restOfErrors(), "");
-    EXPECT_EQ(output("writer"), "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(output("writer"), "/dev/simhid0 (serial \"SN-1\"): written and verified\n");
     const BusState state = readState(folder / "writer.state");
     EXPECT_EQ(state.commands, "r32 e1 w32 r32");
     EXPECT_EQ(state.image, hex(target));
@@ -132,12 +132,13 @@ TEST_F(LockProcess, ASecondRunGivesUpOnAReaderTheFirstIsWriting) {
     ASSERT_TRUE(paused.reached()) << first->restOfErrors();
 
     const auto second = veltranectl("second", {"write", (folder / "target.bin").string()});
-    EXPECT_EQ(second->nextErrorLine(), "veltranectl: waiting for /dev/simhid0 (serial SN-1), "
+    EXPECT_EQ(second->nextErrorLine(), "veltranectl: waiting for /dev/simhid0 (serial \"SN-1\"), "
                                        "which another program is using (up to 10 s)");
     EXPECT_EQ(second->wait(), 6);
-    EXPECT_EQ(second->restOfErrors(),
-              "veltranectl: /dev/simhid0 (serial SN-1) is busy: another program is using it and "
-              "did not let go within 10 s; nothing was sent to it\n");
+    EXPECT_EQ(
+        second->restOfErrors(),
+        "veltranectl: /dev/simhid0 (serial \"SN-1\") is busy: another program is using it and "
+        "did not let go within 10 s; nothing was sent to it\n");
     EXPECT_EQ(output("second"), "");
     const BusState untouched = readState(folder / "second.state");
     EXPECT_EQ(untouched.sends, 0);
@@ -147,7 +148,7 @@ TEST_F(LockProcess, ASecondRunGivesUpOnAReaderTheFirstIsWriting) {
 
     paused.release();
     EXPECT_EQ(first->wait(), 0) << first->restOfErrors();
-    EXPECT_EQ(output("first"), "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(output("first"), "/dev/simhid0 (serial \"SN-1\"): written and verified\n");
     EXPECT_EQ(readState(folder / "first.state").image, hex(target));
 }
 

@@ -80,7 +80,7 @@ TEST_F(ReadCommand, AsksWhichReaderWhenSeveralArePresent) {
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "veltranectl: 2 readers are present; name one with --device PATH:\n"
-                          "veltranectl:   /dev/simhid0 (serial 0041)\n"
+                          "veltranectl:   /dev/simhid0 (serial \"0041\")\n"
                           "veltranectl:   /dev/simhid1\n");
     EXPECT_EQ(sim.counters().opens, 0);
     EXPECT_EQ(sim.counters().sends, 0);

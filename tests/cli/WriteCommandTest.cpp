@@ -66,7 +66,7 @@ TEST_F(WriteCommand, WritesAProfileOverTheReaderAndVerifiesIt) {
     const RunResult result = run({"write", quiet});
 
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(result.out, "/dev/simhid0 (serial \"SN-1\"): written and verified\n");
     EXPECT_EQ(result.err, "");
     const auto expected = patched(before, QuietProfile);
     EXPECT_EQ(sim.image(device), expected);
@@ -109,7 +109,7 @@ TEST_F(WriteCommand, AReaderAlreadyUpToDateIsNotErased) {
         const RunResult result = run({"write", file(name, content)});
 
         EXPECT_EQ(result.code, 0) << name << result.err;
-        EXPECT_EQ(result.out, "/dev/simhid0 (serial SN-1): already up to date\n") << name;
+        EXPECT_EQ(result.out, "/dev/simhid0 (serial \"SN-1\"): already up to date\n") << name;
         EXPECT_EQ(commandRuns(sim), "r32") << name;
     }
     EXPECT_EQ(backups().size(), 2u);
@@ -143,7 +143,7 @@ TEST_P(RecoveredFault, IsRecoveredByTheRetry) {
     const auto json = nlohmann::json::parse(result.out);
     const auto& report = json["readers"][0];
     EXPECT_EQ(report["state"], "verified");
-    EXPECT_EQ(report["message"], "/dev/simhid0 (serial SN-1): written and verified");
+    EXPECT_EQ(report["message"], "/dev/simhid0 (serial \"SN-1\"): written and verified");
     ASSERT_EQ(report["attempts"].size(), 2u);
     EXPECT_EQ(report["attempts"][0]["kind"], "write");
     EXPECT_EQ(report["attempts"][0]["failure"], GetParam().firstTry);
@@ -193,14 +193,15 @@ TEST_F(WriteCommand, AReaderThatStaysFailedIsRestoredFromItsBackup) {
 
     EXPECT_EQ(result.code, 4);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "veltranectl: /dev/simhid0 (serial SN-1): the write failed (the write: "
-                          "block " +
-                              block +
-                              " read back different from what was written; the "
-                              "retry: block " +
-                              block +
-                              " read back different from what was "
-                              "written); restored to its previous image and verified\n");
+    EXPECT_EQ(result.err,
+              "veltranectl: /dev/simhid0 (serial \"SN-1\"): the write failed (the write: "
+              "block " +
+                  block +
+                  " read back different from what was written; the "
+                  "retry: block " +
+                  block +
+                  " read back different from what was "
+                  "written); restored to its previous image and verified\n");
     EXPECT_EQ(sim.image(device), before);
     EXPECT_EQ(commandRuns(sim), "r32 e1 w32 r32 e1 w32 r32 e1 w32 r32");
 }
@@ -219,12 +220,13 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     ASSERT_EQ(backups().size(), 1u);
     const std::string backup = backups()[0].string();
     const std::string retry = "veltranectl --device /dev/simhid0 write " + backup;
-    EXPECT_EQ(result.err,
-              "veltranectl: /dev/simhid0 (serial SN-1): NOT RESTORED, left in a partial or unknown "
-              "state (the write: the write of block 5 was refused by the reader; the retry: the "
-              "write of block 5 was refused by the reader; the restore: the write of block 5 was "
-              "refused by the reader); its backup is " +
-                  backup + "; to put it back: " + retry + "\n");
+    EXPECT_EQ(
+        result.err,
+        "veltranectl: /dev/simhid0 (serial \"SN-1\"): NOT RESTORED, left in a partial or unknown "
+        "state (the write: the write of block 5 was refused by the reader; the retry: the "
+        "write of block 5 was refused by the reader; the restore: the write of block 5 was "
+        "refused by the reader); its backup is " +
+            backup + "; to put it back: " + retry + "\n");
     EXPECT_EQ(readFile(backup), bytesOf(before));
     EXPECT_NE(sim.image(device), before);
 
@@ -235,7 +237,7 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     args.erase(args.begin());
     const RunResult again = run(args);
     EXPECT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(again.out, "/dev/simhid0 (serial SN-1): written and verified\n");
+    EXPECT_EQ(again.out, "/dev/simhid0 (serial \"SN-1\"): written and verified\n");
     EXPECT_EQ(sim.image(device), before);
 }
 
@@ -253,10 +255,10 @@ TEST_F(WriteCommand, AWriteThatNeverReachedTheReaderLeavesItAsItWas) {
     EXPECT_EQ(result.code, 6);
     const std::string notSent = "the erase could not be sent: the reader is gone or cannot be "
                                 "opened";
-    EXPECT_EQ(result.err, "veltranectl: /dev/simhid0 (serial SN-1): the write failed before any "
-                          "command reached the reader (the write: " +
-                              notSent + "; the retry: " + notSent +
-                              "); it holds its previous image\n");
+    EXPECT_EQ(result.err,
+              "veltranectl: /dev/simhid0 (serial \"SN-1\"): the write failed before any "
+              "command reached the reader (the write: " +
+                  notSent + "; the retry: " + notSent + "); it holds its previous image\n");
     EXPECT_EQ(sim.image(device), before);
     EXPECT_EQ(commandRuns(sim), "r32");
 }
@@ -269,8 +271,9 @@ TEST_F(WriteCommand, AReaderThatCannotBeReadIsNotWritten) {
     const RunResult result = run({"write", file("target.bin", bytesOf(randomImage(34)))});
 
     EXPECT_EQ(result.code, 6);
-    EXPECT_EQ(result.err, "veltranectl: cannot read /dev/simhid0 (serial SN-1): the read of block "
-                          "5 was refused by the reader\n");
+    EXPECT_EQ(result.err,
+              "veltranectl: cannot read /dev/simhid0 (serial \"SN-1\"): the read of block "
+              "5 was refused by the reader\n");
     EXPECT_EQ(commandRuns(sim), "r6");
     EXPECT_TRUE(backups().empty());
 }
@@ -289,11 +292,12 @@ TEST_F(WriteCommand, ABusyReaderIsWaitedForThenLeftAlone) {
         const RunResult result = run(args);
         EXPECT_EQ(result.code, 6) << args[0];
         EXPECT_EQ(result.out, "") << args[0];
-        EXPECT_EQ(result.err,
-                  "veltranectl: waiting for /dev/simhid0 (serial SN-1), which another program is "
-                  "using (up to 200 ms)\n"
-                  "veltranectl: /dev/simhid0 (serial SN-1) is busy: another program is using it "
-                  "and did not let go within 200 ms; nothing was sent to it\n")
+        EXPECT_EQ(
+            result.err,
+            "veltranectl: waiting for /dev/simhid0 (serial \"SN-1\"), which another program is "
+            "using (up to 200 ms)\n"
+            "veltranectl: /dev/simhid0 (serial \"SN-1\") is busy: another program is using it "
+            "and did not let go within 200 ms; nothing was sent to it\n")
             << args[0];
     }
     EXPECT_EQ(sim.counters().opens, 0);
@@ -371,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                        sim.stick_byte(device, static_cast<unsigned short>(at), before[at]);
                    },
                    false, 4, "restored",
-                   "/dev/simhid1 (serial SN-1): the write failed (the write: block 4 read back "
+                   "/dev/simhid1 (serial \"SN-1\"): the write failed (the write: block 4 read back "
                    "different from what was written; the retry: block 4 read back different "
                    "from what was written); restored to its previous image and verified"},
         OneOfThree{"NotOpened",
@@ -384,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "busy)\nClose the program that holds it, then try again."},
         OneOfThree{"Busy", [](SimReader&, int, const config::ConfigParameter&) {}, true, 6,
                    "unchanged",
-                   "/dev/simhid1 (serial SN-1) is busy: another program is using it; nothing "
+                   "/dev/simhid1 (serial \"SN-1\") is busy: another program is using it; nothing "
                    "was sent to it"}),
     [](const testing::TestParamInfo<OneOfThree>& info) { return info.param.name; });
 
