@@ -200,9 +200,10 @@ public:
         std::vector<ProfileProblem> problems;
         for (Found& each : problems_) {
             if (problems.size() == MostProblems) {
+                const std::size_t more = problems_.size() - MostProblems;
                 problems.push_back(
                     {source_, std::nullopt, "",
-                     "and " + std::to_string(problems_.size() - MostProblems) + " more problems"});
+                     "and " + std::to_string(more) + " more problem" + (more == 1 ? "" : "s")});
                 break;
             }
             problems.push_back(suggested(std::move(each)));
