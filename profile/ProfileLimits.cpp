@@ -244,6 +244,18 @@ private:
         return at_ != start;
     }
 
+    // After an element of an array or an inline table: a comma (taken), or its closing bracket.
+    bool separated(char closing) {
+        if (!skipBlankLinesAndComments()) {
+            return false;
+        }
+        if (peek() == ',') {
+            advance();
+            return true;
+        }
+        return peek() == closing;
+    }
+
     // An array's tables lie at its level, their keys one below; an array in it lies one level
     // below it.
     bool array(std::size_t level) {
@@ -258,12 +270,7 @@ private:
             if (peek() == '[' && deeperThanAllowed(level + 1)) {
                 return tooDeep(at_);
             }
-            if (!value(peek() == '[' ? level + 1 : level) || !skipBlankLinesAndComments()) {
-                return false;
-            }
-            if (peek() == ',') {
-                advance();
-            } else if (peek() != ']') {
+            if (!value(peek() == '[' ? level + 1 : level) || !separated(']')) {
                 return false;
             }
         }
@@ -279,13 +286,7 @@ private:
                 return true;
             }
             std::size_t parts = 0;
-            if (!key(level, parts) || !expect('=') || !value(level + parts) ||
-                !skipBlankLinesAndComments()) {
-                return false;
-            }
-            if (peek() == ',') {
-                advance();
-            } else if (peek() != '}') {
+            if (!key(level, parts) || !expect('=') || !value(level + parts) || !separated('}')) {
                 return false;
             }
         }

@@ -2,13 +2,13 @@
 // profile names. The list is derived here from the settings table and the byte roles, checked
 // against what encode does to every value of every byte, and must be the one both texts show.
 #include "config/Settings.h"
+#include "tests/support/ReadFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,14 +19,6 @@ namespace {
 
 using config::ConfigParameter;
 using config::FieldKind;
-
-std::string readText(const char* path) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << "cannot read " << path;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string hex(unsigned value, int digits) {
     char text[8];
@@ -222,14 +214,14 @@ std::vector<std::string> linesOf(const std::string& text, const std::string& pre
 
 TEST(NormalisedBytes, AreListedInTheReadme) {
     std::vector<std::string> listed;
-    for (const std::string& line : linesOf(readText(README_FILE), "- 0x")) {
+    for (const std::string& line : linesOf(readFile(README_FILE), "- 0x")) {
         listed.push_back("0x" + line);
     }
     EXPECT_EQ(listed, documentedRows());
 }
 
 TEST(NormalisedBytes, AreListedInTheManualPage) {
-    EXPECT_EQ(linesOf(readText(MAN_PAGE_FILE), "", ".IP \\(bu 2"), documentedRows());
+    EXPECT_EQ(linesOf(readFile(MAN_PAGE_FILE), "", ".IP \\(bu 2"), documentedRows());
 }
 
 } // namespace
