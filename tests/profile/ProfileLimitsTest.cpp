@@ -1,6 +1,6 @@
 #include "profile/ProfileLimits.h"
 #include "profile/ProfileReader.h"
-#include "tests/support/ReadFile.h"
+#include "profile/ProfileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
     Profile, NestingCase,
     testing::Values(
         // Three levels are a profile's own.
-        Nesting{"DefaultProfile", readFile(DEFAULT_PROFILE_FILE), std::nullopt},
+        Nesting{"DefaultProfile",
+                profile::writeProfile(config::decodeSettings(config::DefaultConfig)), std::nullopt},
         Nesting{"DottedToTheDeepest", Header + "iso.track1.prefix = \"%\"\n", std::nullopt},
         Nesting{"InlineToTheDeepest", Header + "iso = { track1 = { prefix = \"%\" } }\n",
                 std::nullopt},
