@@ -46,14 +46,16 @@ TEST_F(RealHidCli, ReadRawGivesTheEmulatedImage) {
 
 // Emulator: one reader, holding the image given with -i.
 TEST_F(RealHidCli, WriteEndsVerifiedAndReadsTheImageBack) {
-    EXPECT_EQ(expectWriteEndsVerified(), "/dev/hidraw0 (serial \"SIM0001\"): written and verified\n");
+    EXPECT_EQ(expectWriteEndsVerified(),
+              "/dev/hidraw0 (serial \"SIM0001\"): written and verified\n");
 }
 
 // Emulator: one reader in refuse mode (every reply's status is 0x00; nothing is erased or
 // written). Nothing can be read, so nothing is written: exit 6; the reader can still be opened.
 TEST_F(RealHidCli, ARefusingReaderGivesTheExitCodes) {
-    const std::string refused = "veltranectl: cannot read /dev/hidraw0 (serial \"SIM0001\"): the read "
-                                "of block 0 was refused by the reader\n";
+    const std::string refused =
+        "veltranectl: cannot read /dev/hidraw0 (serial \"SIM0001\"): the read "
+        "of block 0 was refused by the reader\n";
     std::ofstream(work / "target.bin", std::ios::binary) << std::string(512, '\x11');
 
     const Run list = veltranectl({"list"});
