@@ -11,6 +11,11 @@
 #include <string_view>
 #include <system_error>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <sys/stat.h>
+#endif
+
 namespace cli {
 
 namespace {
@@ -53,6 +58,24 @@ std::string utcStamp(std::chrono::system_clock::time_point when) {
     return stamp;
 }
 
+// Makes folder unless it exists, as 0700 whatever the umask: a backup is what a restore writes
+// back, so no one else may put a file there or replace one.
+void makeOwnFolder(const fs::path& folder, std::error_code& error) {
+#ifdef _WIN32
+    fs::create_directory(folder, error);
+#else
+    if (mkdir(folder.c_str(), 0700) != 0) {
+        if (errno != EEXIST) {
+            error.assign(errno, std::generic_category());
+        }
+        return;
+    }
+    if (chmod(folder.c_str(), 0700) != 0) {
+        error.assign(errno, std::generic_category());
+    }
+#endif
+}
+
 } // namespace
 
 fs::path backupFolder() {
@@ -70,7 +93,10 @@ fs::path backupFolder() {
     }
     const fs::path folder = *state / "veltrane" / "backups";
     std::error_code error;
-    fs::create_directories(folder, error);
+    fs::create_directories(folder.parent_path(), error);
+    if (!error) {
+        makeOwnFolder(folder, error);
+    }
     if (error || !fs::is_directory(folder)) {
         throw Failure(ExitCode::BadUsage,
                       "cannot make the backup folder " + folder.string() +
@@ -93,15 +119,15 @@ std::string backupStem(const reader::ReaderCandidate& reader,
 fs::path saveBackup(const fs::path& folder, const reader::ReaderCandidate& reader,
                     const config::ConfigParameter& image) {
     const std::string stem = backupStem(reader, std::chrono::system_clock::now());
-    // Named while the reader's lock is held, so no other write to this reader takes the name
-    // between the look and the rename.
-    fs::path file = folder / (stem + ".bin");
-    for (int number = 2; fs::exists(file); ++number) {
-        file = folder / (stem + "-" + std::to_string(number) + ".bin");
-    }
-    writeFileAtomically(
-        file, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-    return file;
+    // Two readers may report one serial, and be written at once by two programs: each name is
+    // claimed in one step, so that neither backup takes the other's place.
+    return writeNewFile(
+        folder,
+        [&](int taken) {
+            return taken == 0 ? stem + ".bin" : stem + "-" + std::to_string(taken + 1) + ".bin";
+        },
+        std::string_view(reinterpret_cast<const char*>(image.data()), image.size()),
+        NewFileAccess::OwnerOnly);
 }
 
 } // namespace cli

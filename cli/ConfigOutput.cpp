@@ -22,7 +22,7 @@ std::string fileContent(const config::ConfigParameter& image, FileForm form) {
 ConfigOutput::ConfigOutput(Session& session, const std::string& path, FileForm form)
     : session_(session)
     , form_(form) {
-    if (!path.empty()) {
+    if (!path.empty() && path != StdoutName) {
         try {
             file_.emplace(path);
         } catch (const std::system_error& error) {

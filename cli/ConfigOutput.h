@@ -15,9 +15,13 @@ enum class FileForm {
     Raw,     // the 512 bytes of the image
 };
 
-// Where a command puts a configuration: the file named with -o, written atomically, or stdout.
-// Made before any reader is touched, so that a file that cannot be written, or a raw image
-// bound for a terminal, stops the command first (Failure, BadUsage).
+// The name that -o takes for stdout.
+inline constexpr const char* StdoutName = "-";
+
+// Where a command puts a configuration: the file named with -o (as AtomicFile writes it), or
+// stdout when none is named or it is "-". Made before any reader is touched, so that a file that
+// cannot be written, or a raw image bound for a terminal, stops the command first (Failure,
+// BadUsage).
 class ConfigOutput {
 public:
     ConfigOutput(Session& session, const std::string& path, FileForm form);

@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +25,22 @@ bool isTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) != 0;
 #endif
 }
+
+#ifndef _WIN32
+// Whether descriptor was closed, and is now open on /dev/null.
+bool reopenIfClosed(int descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) {
+        return false;
+    }
+    // The lowest free descriptor is the one closed, as those below it are open already.
+    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != descriptor) {
+        dup2(opened, descriptor);
+        close(opened);
+    }
+    return true;
+}
+#endif
 
 } // namespace
 
@@ -47,6 +65,12 @@ void finishOutput(const Console& console) {
 Console processConsole() {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
+#else
+    reopenIfClosed(STDIN_FILENO);
+    if (reopenIfClosed(STDOUT_FILENO)) {
+        std::cout.setstate(std::ios::badbit);
+    }
+    reopenIfClosed(STDERR_FILENO);
 #endif
     return Console{std::cout, std::cerr, isTerminal(stdout), isTerminal(stderr)};
 }

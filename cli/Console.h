@@ -22,7 +22,10 @@ struct Console {
 void finishOutput(const Console& console);
 
 // The process's own stdout and stderr, stdout switched to binary where the platform translates
-// line ends, so that a raw image goes out byte for byte.
+// line ends, so that a raw image goes out byte for byte. Called first of all: it opens any of
+// descriptors 0, 1 and 2 that is closed on /dev/null, so that no file the program opens later
+// takes its place and gets what is meant for it; a stdout that was closed then fails as a
+// closed one would.
 Console processConsole();
 
 } // namespace cli

@@ -27,7 +27,9 @@ void addDefaultCommand(CommandLine& commands) {
     CLI::App& command =
         commands.add("default", "The built-in defaults: a profile, or --raw",
                      [options](Session& session) { return writeDefault(session, *options); });
-    command.add_option("-o,--output", options->output, "Write it to FILE instead of stdout")
+    command
+        .add_option("-o,--output", options->output,
+                    "Write it to FILE instead of stdout (\"-\": stdout)")
         ->type_name("FILE");
     command.add_flag("--raw", options->raw, "The raw 512-byte image instead of a profile");
 }

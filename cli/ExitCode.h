@@ -31,7 +31,7 @@ inline constexpr std::array<ExitCodeMeaning, 7> ExitCodeMeanings = {{
     {ExitCode::Differ,      "diff: the two differ"},
     {ExitCode::BadUsage,    "bad usage or a bad file; no reader was touched"},
     {ExitCode::NoReader,    "no usable reader: none present, or none can be opened"},
-    {ExitCode::Restored,    "a write failed, but every reader it failed on was restored and verified"},
+    {ExitCode::Restored,    "a write failed, but every reader it failed on was restored, or read back unchanged, and verified"},
     {ExitCode::NotRestored, "a reader was left in a partial or unknown state; the message names its backup and the command that retries"},
     {ExitCode::Unchanged,   "failed before any reader was changed: the reader was busy (lock) or could not be read"},
 }};

@@ -31,7 +31,9 @@ void addReadCommand(CommandLine& commands) {
     CLI::App& command =
         commands.add("read", "Read the reader's settings: a profile, or --raw",
                      [options](Session& session) { return read(session, *options); });
-    command.add_option("-o,--output", options->output, "Write it to FILE instead of stdout")
+    command
+        .add_option("-o,--output", options->output,
+                    "Write it to FILE instead of stdout (\"-\": stdout)")
         ->type_name("FILE");
     command.add_flag("--raw", options->raw, "The raw 512-byte image instead of a profile");
 }

@@ -1,7 +1,9 @@
 // veltranectl write FILE [--all]: a profile or a raw image into one reader, or into every reader
 // present, one after another. For each reader: take its lock, read it and keep what was read as
 // a backup, then write the target, read it back and compare; retry once, and put the backup
-// back if that fails too. Each reader's end is reported in one line.
+// back if that fails too. Each reader's end is reported in one line. A stop asked from the erase
+// on waits until the reader is verified or restored, or the restore has failed; then the
+// program says how it was left and writes no further reader.
 
 #include "cli/Backups.h"
 #include "cli/CommandLine.h"
@@ -12,6 +14,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/ReaderAccess.h"
 #include "cli/ReaderPacer.h"
+#include "cli/StopSignals.h"
 #include "reader/ReaderBlockCommands.h"
 #include "reader/ReaderConnection.h"
 #include "transfer/VerifiedWrite.h"
@@ -43,6 +46,7 @@ struct ReaderReport {
     std::optional<fs::path> backup;
     std::optional<std::string> retry; // the command that puts the backup back
     std::vector<transfer::WriteAttempt> attempts;
+    std::optional<std::string> stop; // asked during its write: "SIGTERM"
 };
 
 const char* attemptName(transfer::AttemptKind kind) {
@@ -104,10 +108,11 @@ void reportOutcome(ReaderReport& report, const transfer::VerifiedWriteOutcome& o
                       "); restored to its previous image and verified";
         return;
     case transfer::WriteState::Unchanged:
-        report.code = ExitCode::Unchanged;
+        // Commands were sent, so only the read-back says that it holds its previous image.
+        report.code = ExitCode::Restored;
         report.state = "unchanged";
-        report.line = who + ": the write failed before any command reached the reader (" +
-                      attemptsText(outcome.attempts) + "); it holds its previous image";
+        report.line = who + ": the write failed (" + attemptsText(outcome.attempts) +
+                      "); unchanged, verified: it still holds its previous image";
         return;
     case transfer::WriteState::NotRestored:
         break;
@@ -131,6 +136,14 @@ void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& b
     reader::ReaderBlockCommands commands;
     ReaderPacer pacer;
     ProgressBar bar(session.console().err, session.console().errIsTerminal);
+    // What is said should a second interrupt end the program in the middle of the write.
+    ReaderReport abandoned = report;
+    reportNotRestored(abandoned, "the write was stopped by a second interrupt", report.reader.path);
+    HeldStop hold(abandoned.line,
+                  session.options().json
+                      ? jsonText(Json{{"exit_code", static_cast<int>(abandoned.code)},
+                                      {"error", abandoned.line}})
+                      : std::string());
     try {
         const transfer::VerifiedWriteOutcome outcome =
             transfer::writeVerified(current, target, commands, reader::ReconnectReader, pacer, bar);
@@ -141,6 +154,7 @@ void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& b
         reportNotRestored(report, error.what(),
                           reader::PinnedReader().value_or(report.reader.path));
     }
+    report.stop = hold.release();
 }
 
 ReaderReport writeReader(Session& session, const ConfigFile& file, const fs::path& backups,
@@ -184,6 +198,21 @@ Json reportJson(const ReaderReport& report) {
                 {"attempts", attemptsJson(report.attempts)}};
 }
 
+// How a reader was left, in a few words, for the line that says the program stopped as asked.
+std::string shortOutcome(const ReaderReport& report) {
+    if (report.code == ExitCode::NotRestored) {
+        return "NOT RESTORED; its backup is " + report.backup->string() +
+               "; to put it back: " + *report.retry;
+    }
+    if (report.state == "restored") {
+        return "restored to its previous image and verified";
+    }
+    if (report.state == "unchanged") {
+        return "unchanged, verified";
+    }
+    return report.state == "up_to_date" ? "already up to date" : "written and verified";
+}
+
 std::vector<reader::ReaderCandidate> readersMeant(Session& session, bool all) {
     return all ? requireReaders(session)
                : std::vector<reader::ReaderCandidate>{chooseReader(session)};
@@ -200,8 +229,10 @@ ExitCode write(Session& session, const WriteOptions& options) {
     const Console& console = session.console();
     ExitCode code = ExitCode::Success;
     Json reports = Json::array();
-    for (const reader::ReaderCandidate& candidate : readersMeant(session, options.all)) {
-        const ReaderReport report = writeReader(session, file, backups, candidate);
+    std::optional<std::string> stop;
+    const std::vector<reader::ReaderCandidate> readers = readersMeant(session, options.all);
+    for (auto candidate = readers.begin(); candidate != readers.end() && !stop; ++candidate) {
+        const ReaderReport report = writeReader(session, file, backups, *candidate);
         code = worse(code, report.code);
         if (report.code != ExitCode::Success) {
             console.message(report.line);
@@ -209,20 +240,30 @@ ExitCode write(Session& session, const WriteOptions& options) {
             console.out << report.line << '\n' << std::flush;
         }
         reports.push_back(reportJson(report));
+        if ((stop = report.stop)) {
+            const auto left = readers.end() - candidate - 1;
+            console.message(*stop + ": stopped once the write ended: " +
+                            describeReader(report.reader) + ": " + shortOutcome(report) +
+                            (left > 0 ? "; " + std::to_string(left) + " more not written" : ""));
+        }
     }
-    // Output that did not go out is never success, but it does not hide a reader's state.
+    // The readers are as their lines say whether the report went out or not: the exit status
+    // stays theirs.
     try {
         if (session.options().json) {
-            printJson(console, Json{{"file", file.name},
-                                    {"format", file.isProfile() ? "profile" : "raw"},
-                                    {"readers", reports},
-                                    {"exit_code", static_cast<int>(code)}});
+            Json result{{"file", file.name},
+                        {"format", file.isProfile() ? "profile" : "raw"},
+                        {"readers", reports},
+                        {"exit_code", static_cast<int>(code)}};
+            if (stop) {
+                result["stopped_by"] = *stop;
+            }
+            printJson(console, result);
         } else {
             finishOutput(console);
         }
     } catch (const Failure& failure) {
-        console.message(failure.what());
-        code = worse(code, failure.code());
+        console.message("the report could not be printed: " + std::string(failure.what()));
     }
     return code;
 }

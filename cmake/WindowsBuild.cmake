@@ -38,6 +38,10 @@ foreach(entry IN LISTS headerOnlyLibraries)
   set(${package}_DIR ${headerOnlyDir}/${package} CACHE PATH "" FORCE)
 endforeach()
 
+# --- Resources of the programs and the installer ---------------------------------------------
+include(WindowsResources)
+include(WindowsInstaller)
+
 # --- Tests under Wine ------------------------------------------------------------------------
 # Built on Linux, the test programs run under Wine, in a prefix of this build's own that the
 # build creates (so that test discovery, which runs when CTest starts, finds it ready).

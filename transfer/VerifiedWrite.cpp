@@ -32,10 +32,8 @@ std::optional<AttemptFailure> attempt(const config::ConfigParameter& image,
     return std::nullopt;
 }
 
-// An attempt whose erase was not sent left the reader as it was.
-bool reachedNothing(const WriteAttempt& attempt) {
-    return attempt.failure && attempt.failure->command == reader::Command::Erase &&
-           attempt.failure->result == reader::CommandResult::NotSent;
+bool failedAtErase(const WriteAttempt& attempt) {
+    return attempt.failure && attempt.failure->command == reader::Command::Erase;
 }
 
 } // namespace
@@ -63,8 +61,12 @@ VerifiedWriteOutcome writeVerified(const config::ConfigParameter& current,
     if (run(AttemptKind::Write, target) || run(AttemptKind::Retry, target)) {
         return {WriteState::Verified, attempts};
     }
-    if (std::ranges::all_of(attempts, reachedNothing)) {
-        return {WriteState::Unchanged, attempts};
+    if (std::ranges::all_of(attempts, failedAtErase)) {
+        reconnect();
+        config::ConfigParameter held{};
+        if (loadImage(held, commands, pacer, observer).succeeded() && held == current) {
+            return {WriteState::Unchanged, attempts};
+        }
     }
     if (run(AttemptKind::Restore, current)) {
         return {WriteState::Restored, attempts};

@@ -53,8 +53,8 @@ enum class WriteState {
     UpToDate,    // it held the target image already; nothing was sent
     Restored,    // the write failed, but the image read before is back, read back equal
     NotRestored, // the write failed and so did the restore: partial or unknown contents
-    Unchanged,   // the write failed before any command reached the reader (both erases not
-                 // sent); it holds the image read before
+    Unchanged,   // the write failed at both erases, and the reader, read back whole, still
+                 // holds the image read before
 };
 
 struct [[nodiscard]] VerifiedWriteOutcome {
@@ -75,8 +75,11 @@ public:
 // Puts target into the reader whose image is current (read just before, and kept by the caller
 // as its backup):
 // - equal images: UpToDate, and no command is sent;
-// - otherwise an attempt with target; if it fails at any point, reconnect() and one more; if
-//   that fails too, reconnect() and an attempt with current.
+// - otherwise an attempt with target; if it fails at any point, reconnect() and one more;
+// - if both failed at their erase, the reader may still hold current, but a command that failed
+//   may have been carried out all the same: reconnect() and read it back whole; Unchanged when
+//   it holds current;
+// - otherwise, or after any other failure, reconnect() and an attempt with current.
 // The pacer is asked to wait before each attempt after the first, so that the reader's gap
 // holds between a failed command and the next attempt's erase.
 [[nodiscard]] VerifiedWriteOutcome writeVerified(const config::ConfigParameter& current,

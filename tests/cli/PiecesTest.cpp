@@ -7,13 +7,24 @@
 #include "cli/ProgressBar.h"
 #include "reader/WideText.h"
 #include "tests/support/ReadFile.h"
+#include "tests/support/ScopedVariable.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
+
+#ifndef _WIN32
+#include "tests/support/ScopedUmask.h"
+
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -147,6 +158,90 @@ TEST(Backups, NeverReplaceAnEarlierOne) {
               3);
     std::filesystem::remove_all(folder);
 }
+
+// Two programs at once backing up two readers that report one serial: each backup gets a
+// name of its own, and none is lost.
+TEST(Backups, WrittenAtOnceNeverTakeOneName) {
+    const TestFolder scratch("veltranectl-backups-");
+    const reader::ReaderCandidate reader{"/dev/hidraw3", 0x0801, 3, L"", L"", L"SN-1"};
+    constexpr int Writers = 8;
+    constexpr int EachWrites = 12;
+    std::vector<std::vector<std::filesystem::path>> saved(Writers);
+    {
+        std::vector<std::jthread> writers;
+        for (int writer = 0; writer < Writers; ++writer) {
+            writers.emplace_back([&, writer] {
+                config::ConfigParameter image{};
+                image.fill(static_cast<std::uint8_t>(writer));
+                for (int i = 0; i < EachWrites; ++i) {
+                    saved[writer].push_back(cli::saveBackup(scratch.path(), reader, image));
+                }
+            });
+        }
+    }
+
+    std::set<std::filesystem::path> names;
+    for (int writer = 0; writer < Writers; ++writer) {
+        for (const auto& file : saved[writer]) {
+            names.insert(file);
+            EXPECT_EQ(readFile(file), std::string(512, static_cast<char>(writer))) << file;
+        }
+    }
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(Writers * EachWrites));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()),
+                            std::filesystem::directory_iterator()),
+              Writers * EachWrites);
+}
+
+#ifndef _WIN32
+
+// A name that a link has, whether it leads somewhere or not, is taken: the link is neither
+// replaced nor followed.
+TEST(Backups, PassOverNamesThatLinksHave) {
+    const TestFolder scratch("veltranectl-backups-");
+    const auto& folder = scratch.path();
+    const reader::ReaderCandidate reader{"/dev/hidraw3", 0x0801, 3, L"", L"", L"SN-1"};
+    const std::string stem = cli::backupStem(reader, std::chrono::system_clock::now());
+    std::ofstream(folder / "victim") << "victim";
+    std::filesystem::create_symlink("nowhere", folder / (stem + ".bin"));
+    std::filesystem::create_symlink("victim", folder / (stem + "-2.bin"));
+    config::ConfigParameter image{};
+    image.fill(0x5A);
+
+    const std::filesystem::path saved = cli::saveBackup(folder, reader, image);
+
+    // Unless the clock moved on to the next second meanwhile.
+    if (saved.filename().string().rfind(stem, 0) == 0) {
+        EXPECT_EQ(saved.filename(), stem + "-3.bin");
+    }
+    EXPECT_EQ(readFile(saved), std::string(512, '\x5A'));
+    EXPECT_EQ(std::filesystem::read_symlink(folder / (stem + ".bin")), "nowhere");
+    EXPECT_EQ(std::filesystem::read_symlink(folder / (stem + "-2.bin")), "victim");
+    EXPECT_EQ(readFile(folder / "victim"), "victim");
+}
+
+// Nobody else may put a file into the backup folder or read a backup, whatever the umask.
+TEST(Backups, AreTheOwnersAlone) {
+    for (const mode_t mask : {000, 022, 077, 0277}) {
+        const TestFolder scratch("veltranectl-backups-");
+        const ScopedVariable stateHome("XDG_STATE_HOME", scratch.path().c_str());
+        // Made before, so that a umask that takes the owner's rights leaves it usable.
+        std::filesystem::create_directory(scratch.path() / "veltrane");
+        const ScopedUmask umask(mask);
+        const reader::ReaderCandidate reader{"/dev/hidraw3", 0x0801, 3, L"", L"", L"SN-1"};
+
+        const std::filesystem::path folder = cli::backupFolder();
+        const std::filesystem::path saved = cli::saveBackup(folder, reader, {});
+
+        struct stat status {};
+        ASSERT_EQ(stat(folder.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << std::oct << mask;
+        ASSERT_EQ(stat(saved.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << std::oct << mask;
+    }
+}
+
+#endif
 
 TEST(ShellWord, QuotesOnlyWhatAShellWouldReadOtherwise) {
     for (const auto& [word, shown] : std::vector<std::pair<std::string, std::string>>{

@@ -5,6 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace {
 
 using ReadCommand = CliTest;
@@ -53,6 +59,31 @@ TEST_F(ReadCommand, WritesToTheFileNamed) {
     EXPECT_EQ(readFile(path("saved.toml")), profileOf(image));
     EXPECT_EQ(readFile(path("saved.bin")), bytesOf(image));
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"saved.bin", "saved.toml"}));
+}
+
+// "-" names stdout, and a FIFO gets the content and stays a FIFO.
+TEST_F(ReadCommand, WritesToStdoutOrIntoAFifo) {
+    const auto image = randomImage(19);
+    addReader(image);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    // Opened for reading first, so that the write need not wait for a reader.
+    const int reading = open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reading, 0);
+
+    const RunResult toStdout = run({"read", "--raw", "-o", "-"});
+    const RunResult toFifo = run({"read", "--raw", "-o", path("fifo")});
+
+    EXPECT_EQ(toStdout.code, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, bytesOf(image));
+    EXPECT_EQ(toFifo.code, 0) << toFifo.err;
+    EXPECT_EQ(toFifo.out, "");
+    std::string received(1024, '\0');
+    received.resize(static_cast<std::size_t>(
+        std::max<ssize_t>(0, ::read(reading, received.data(), received.size()))));
+    close(reading);
+    EXPECT_EQ(received, bytesOf(image));
+    EXPECT_TRUE(std::filesystem::is_fifo(path("fifo")));
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"fifo"});
 }
 
 // Global options are taken before the command's name and after it.
@@ -200,11 +231,14 @@ TEST_F(ReadCommand, WritesNoRawImageToATerminal) {
     addReader(config::DefaultConfig);
     stdoutIsTerminal = true;
 
-    const RunResult result = run({"read", "--raw"});
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"read", "--raw"}, {"read", "--raw", "-o", "-"}}) {
+        const RunResult result = run(args);
 
-    EXPECT_EQ(result.code, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(noReaderTouched());
+        EXPECT_EQ(result.code, 2) << args.size();
+        EXPECT_EQ(result.out, "") << args.size();
+        EXPECT_TRUE(noReaderTouched());
+    }
 }
 
 TEST_F(ReadCommand, JsonCarriesTheReaderTheSettingsAndTheImage) {

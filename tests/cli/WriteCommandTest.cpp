@@ -241,26 +241,96 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     EXPECT_EQ(sim.image(device), before);
 }
 
-// When neither attempt's erase could be sent, nothing reached the reader: exit 6, no restore.
-TEST_F(WriteCommand, AWriteThatNeverReachedTheReaderLeavesItAsItWas) {
+struct FailedErases {
+    const char* name;
+    std::function<void(SimReader&, int device)> inject;
+    int code;
+    std::string runs;    // the commands the reader took
+    std::string failure; // why each attempt failed
+};
+
+void PrintTo(const FailedErases& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class FailedAtTheErases : public CliTest, public testing::WithParamInterface<FailedErases> {};
+
+// An erase that failed may still have been carried out: the reader is read back before it is
+// called unchanged (exit 4), and one that cannot be reached is not restored (exit 5).
+TEST_P(FailedAtTheErases, IsReadBackBeforeItIsCalledUnchanged) {
     const auto before = randomImage(31);
     const int device = addReader(before, L"SN-1");
-    // Each erase and the exchange's own one retry of it.
-    for (int exchange = EraseExchange; exchange < EraseExchange + 4; ++exchange) {
-        sim.fail_send(device, exchange);
-    }
+    GetParam().inject(sim, device);
 
-    const RunResult result = run({"write", file("target.bin", bytesOf(randomImage(32)))});
+    const RunResult result = run({"--json", "write", file("target.bin", bytesOf(randomImage(32)))});
 
-    EXPECT_EQ(result.code, 6);
-    const std::string notSent = "the erase could not be sent: the reader is gone or cannot be "
-                                "opened";
-    EXPECT_EQ(result.err,
-              "veltranectl: /dev/simhid0 (serial \"SN-1\"): the write failed before any "
-              "command reached the reader (the write: " +
-                  notSent + "; the retry: " + notSent + "); it holds its previous image\n");
+    EXPECT_EQ(result.code, GetParam().code);
     EXPECT_EQ(sim.image(device), before);
-    EXPECT_EQ(commandRuns(sim), "r32");
+    EXPECT_EQ(commandRuns(sim), GetParam().runs);
+    const std::string failed =
+        "the write: " + GetParam().failure + "; the retry: " + GetParam().failure;
+    ASSERT_EQ(backups().size(), 1u);
+    const std::string backup = backups()[0].string();
+    const std::string retry = "veltranectl --device /dev/simhid0 write " + backup;
+    const std::string line =
+        GetParam().code == 4
+            ? "/dev/simhid0 (serial \"SN-1\"): the write failed (" + failed +
+                  "); unchanged, verified: it still holds its previous image"
+            : "/dev/simhid0 (serial \"SN-1\"): NOT RESTORED, left in a partial or unknown state (" +
+                  failed + "; the restore: " + GetParam().failure + "); its backup is " + backup +
+                  "; to put it back: " + retry;
+    EXPECT_EQ(result.err, "veltranectl: " + line + "\n");
+    const auto json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["readers"][0]["state"], GetParam().code == 4 ? "unchanged" : "not_restored");
+    EXPECT_EQ(json["readers"][0]["exit_code"], GetParam().code);
+    EXPECT_EQ(json["exit_code"], GetParam().code);
+}
+
+const std::string EraseNotSent =
+    "the erase could not be sent: the reader is gone or cannot be opened";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, FailedAtTheErases,
+    testing::Values(
+        FailedErases{"NotSent",
+                     [](SimReader& sim, int device) {
+                         // Each erase and the exchange's own one retry of it.
+                         for (int exchange = EraseExchange; exchange < EraseExchange + 4;
+                              ++exchange) {
+                             sim.fail_send(device, exchange);
+                         }
+                     },
+                     4, "r64", EraseNotSent},
+        FailedErases{"Refused",
+                     [](SimReader& sim, int device) { sim.refuse(device, 'e', 0, '1', nullptr); },
+                     4, "r32 e2 r32", "the erase was refused by the reader"},
+        FailedErases{"ReaderGoneForGood",
+                     [](SimReader& sim, int device) { sim.unplug_at(device, EraseExchange, 0); }, 5,
+                     "r32", EraseNotSent}),
+    [](const testing::TestParamInfo<FailedErases>& info) { return info.param.name; });
+
+// A report that cannot be printed does not change how the readers were left: the exit status
+// stays theirs, and stderr says the report is lost.
+TEST_F(WriteCommand, AStdoutThatFailsLeavesTheExitStatusToTheReaders) {
+    const auto target = randomImage(37);
+    stdoutFails = true;
+
+    for (const bool json : {false, true}) {
+        sim.reset();
+        const int device = addReader(randomImage(38), L"SN-1");
+        std::vector<std::string> args{"write", file("target.bin", bytesOf(target))};
+        if (json) {
+            args.push_back("--json");
+        }
+
+        const RunResult result = run(args);
+
+        EXPECT_EQ(result.code, 0) << json;
+        EXPECT_EQ(result.err, "veltranectl: the report could not be printed: cannot write to "
+                              "stdout\n")
+            << json;
+        EXPECT_EQ(sim.image(device), target);
+    }
 }
 
 // Nothing is written to a reader whose image could not be read first, and no backup is kept.

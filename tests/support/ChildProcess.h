@@ -259,10 +259,16 @@ public:
             int raw = 0;
             while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
             }
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            ended(raw);
         }
         return *status_;
     }
+
+    // Once it has ended, the signal that ended it; 0 when it exited.
+    int endingSignal() const { return endingSignal_; }
+
+    // Sends it a signal.
+    void signal(int number) const { kill(pid_, number); }
 
     bool running() {
         if (status_) {
@@ -270,16 +276,22 @@ public:
         }
         int raw = 0;
         if (waitpid(pid_, &raw, WNOHANG) == pid_) {
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            ended(raw);
             return false;
         }
         return true;
     }
 
 private:
+    void ended(int raw) {
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        endingSignal_ = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    }
+
     pid_t pid_ = 0;
     FILE* errors_ = nullptr;
     std::optional<int> status_;
+    int endingSignal_ = 0;
 };
 
 // The write end of a FIFO that the simulated reader holds a program at (a "pause" fault): opened

@@ -77,8 +77,9 @@ constexpr Step readOf(std::size_t attempt, std::size_t block) {
 
 // A reader that keeps an image. Each attempt begins with its erase. A command gets its step's
 // result (Ok when none is given); from the goneFrom-th command of the write on, every one is
-// NotSent. A read in `corrupt` answers with its first byte flipped; a stuck byte keeps the
-// current image's value whatever is written.
+// NotSent. A command in `carriedOut` is carried out whatever its result says, as by a reader
+// that acted on a command whose send or reply failed. A read in `corrupt` answers with its first
+// byte flipped; a stuck byte keeps the current image's value whatever is written.
 struct FakeReader final : reader::BlockCommands {
     explicit FakeReader(Trace& trace)
         : trace(trace) {}
@@ -87,6 +88,7 @@ struct FakeReader final : reader::BlockCommands {
     Image image = Current;
     std::map<Step, CommandResult> results;
     std::set<Step> corrupt;
+    std::set<Step> carriedOut;
     std::optional<std::size_t> goneFrom;
     std::optional<std::size_t> stuck; // offset
     std::size_t sent = 0;
@@ -95,7 +97,7 @@ struct FakeReader final : reader::BlockCommands {
 
     CommandResult erase(std::uint16_t address) override {
         const auto [at, result] = answer("erase", address);
-        if (result == CommandResult::Ok) {
+        if (result == CommandResult::Ok || carriedOut.contains(at)) {
             image.fill(0xFF);
             hold();
         }
@@ -268,7 +270,8 @@ struct FaultCase {
     WriteState state;
     std::vector<WriteAttempt> attempts;
     int reconnects;
-    std::optional<Image> end; // what the reader holds; none when it is left partial
+    std::optional<Image> end;   // what the reader holds; none when it is left partial
+    std::size_t checkReads = 0; // the reads that looked at it after both erases failed
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) {
@@ -288,7 +291,7 @@ TEST_P(Faults, EndInTheStateTheAttemptsLeft) {
     EXPECT_EQ(outcome.attempts, c.attempts);
     EXPECT_EQ(bench.reconnects, c.reconnects);
     // Nothing is sent after the command an attempt stopped at.
-    std::size_t sent = 0;
+    std::size_t sent = c.checkReads;
     for (const WriteAttempt& attempt : c.attempts) {
         sent += commandsOf(attempt);
     }
@@ -338,9 +341,18 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"RestoreReadBackDiffersIsNotRestored",
                   [](FakeReader& r) { r.stuck = 0x40; r.corrupt.insert(readOf(2, 20)); },
                   WriteState::NotRestored, {stopped(Write, Command::Read, 4, Differs), stopped(Retry, Command::Read, 4, Differs), stopped(Restore, Command::Read, 20, Differs)}, 2, Current},
-        FaultCase{"NoEraseEverSentLeavesItUnchanged",
+        FaultCase{"ErasesRefusedAndReadBackUnchanged",
+                  [](FakeReader& r) { r.results[eraseOf(0)] = Refused; r.results[eraseOf(1)] = Refused; },
+                  WriteState::Unchanged, {stopped(Write, Command::Erase, std::nullopt, Refused), stopped(Retry, Command::Erase, std::nullopt, Refused)}, 2, Current, 32},
+        FaultCase{"ErasesNotSentAndReadBackUnchanged",
+                  [](FakeReader& r) { r.results[eraseOf(0)] = NotSent; r.results[eraseOf(1)] = NotSent; },
+                  WriteState::Unchanged, {stopped(Write, Command::Erase, std::nullopt, NotSent), stopped(Retry, Command::Erase, std::nullopt, NotSent)}, 2, Current, 32},
+        FaultCase{"AnEraseNotSentButCarriedOutIsRestored",
+                  [](FakeReader& r) { r.results[eraseOf(0)] = NotSent; r.carriedOut.insert(eraseOf(0)); r.results[eraseOf(1)] = NotSent; },
+                  WriteState::Restored, {stopped(Write, Command::Erase, std::nullopt, NotSent), stopped(Retry, Command::Erase, std::nullopt, NotSent), verified(Restore)}, 3, Current, 32},
+        FaultCase{"GoneBeforeAnyEraseIsNotRestored",
                   [](FakeReader& r) { r.goneFrom = 0; },
-                  WriteState::Unchanged, {stopped(Write, Command::Erase, std::nullopt, NotSent), stopped(Retry, Command::Erase, std::nullopt, NotSent)}, 1, Current}),
+                  WriteState::NotRestored, {stopped(Write, Command::Erase, std::nullopt, NotSent), stopped(Retry, Command::Erase, std::nullopt, NotSent), stopped(Restore, Command::Erase, std::nullopt, NotSent)}, 3, Current, 1}),
     [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 // clang-format on
 

@@ -1,12 +1,17 @@
-# Unpacks the Windows zip (ZIP) into FOLDER and checks what a Windows user gets: the program,
-# the manual as text and the README, the texts with Windows line ends, and a program that runs
-# on its own (RUN: the emulator, its words separated by '|').
+# Unpacks the Windows zip (ZIP) into FOLDER and checks what a Windows user gets: the program (and
+# the window, veltrane.exe, when WINDOW is on), the manual as text and the README, the texts with
+# Windows line ends, and a program that runs on its own (RUN: the emulator, its words separated
+# by '|').
 file(REMOVE_RECURSE ${FOLDER})
 file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${FOLDER})
 get_filename_component(name ${ZIP} NAME_WLE)
 file(GLOB_RECURSE found RELATIVE ${FOLDER} ${FOLDER}/*)
 list(SORT found)
 set(expected ${name}/README.txt ${name}/veltranectl.exe ${name}/veltranectl.txt)
+if(WINDOW)
+  list(APPEND expected ${name}/veltrane.exe)
+endif()
+list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "the zip holds ${found}, not ${expected}")
 endif()

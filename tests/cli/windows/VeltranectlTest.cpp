@@ -181,4 +181,18 @@ TEST_F(VeltranectlOnWindows, DefaultLoadsNoLibraryAndTouchesNoDevice) {
     EXPECT_EQ(bus.calls(), Calls{});
 }
 
+// "-" is stdout, and a device such as NUL is written to as it is: no file takes its name.
+TEST_F(VeltranectlOnWindows, WritesToStdoutOrIntoADevice) {
+    const RunResult toStdout = run({"default", "--raw", "-o", "-"});
+    const RunResult toDevice = run({"default", "--raw", "-o", "NUL"});
+
+    EXPECT_EQ(toStdout.code, 0) << toStdout.err;
+    EXPECT_EQ(toStdout.out, bytesOf(config::DefaultConfig));
+    EXPECT_EQ(toDevice.code, 0) << toDevice.err;
+    EXPECT_EQ(toDevice.out, "");
+    for (const auto& entry : fs::directory_iterator(fs::current_path())) {
+        EXPECT_EQ(entry.path().filename().string().find("NUL"), std::string::npos) << entry.path();
+    }
+}
+
 } // namespace
