@@ -16,7 +16,7 @@ struct SettingDifference {
     config::SettingValue b;
 };
 
-// A byte that no setting owns and that differs.
+// A byte that differs and that the settings do not explain.
 struct ByteDifference {
     std::size_t offset;
     std::uint8_t a;
@@ -30,10 +30,12 @@ struct Differences {
     bool none() const { return settings.empty() && bytes.empty(); }
 };
 
-// Decodes both images as the window would and lists the settings (those with a key) that differ;
-// with unownedBytes, also the bytes that no setting owns (config::imageByteRoles: carried or
-// forced by encode) that differ.
-Differences compareImages(const config::ConfigParameter& a, const config::ConfigParameter& b,
-                          bool unownedBytes);
+// Compares every byte of two images. Decodes both as the window would and lists the settings
+// (those with a key) that differ, then each differing byte that the settings do not explain: one
+// that no setting owns (config::imageByteRoles: carried, or forced by encode), or a setting's
+// byte that on either side holds more than its settings show, so that encoding them would
+// change it (a bit no setting owns, a code no list has, bytes after a text's end). So the
+// result is empty exactly when the images are equal.
+Differences compareImages(const config::ConfigParameter& a, const config::ConfigParameter& b);
 
 } // namespace cli

@@ -2,6 +2,7 @@
 
 #include "cli/Failure.h"
 #include "profile/ProfileFormat.h"
+#include "profile/ProfileLimits.h"
 #include "profile/ProfileReader.h"
 #include "profile/ProfileWriter.h"
 
@@ -10,13 +11,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 namespace cli {
 
 namespace {
 
-// Far more than any profile; a device or a pipe that never ends is not read to the end.
-constexpr std::size_t LargestFile = 1 << 20;
+// A raw image is far smaller than the largest profile; a device or a pipe that never ends is
+// not read to its end.
+constexpr std::size_t LargestFile = profile::LargestProfile;
 
 std::string readWholeFile(const std::string& path) {
     std::error_code ignored;
@@ -34,20 +38,43 @@ std::string readWholeFile(const std::string& path) {
     }
     bytes.resize(static_cast<std::size_t>(file.gcount()));
     if (bytes.size() > LargestFile) {
-        throw Failure(ExitCode::BadUsage, path + ": too large for a profile or a raw image");
+        throw Failure(ExitCode::BadUsage, path + ": more than " +
+                                              std::to_string(LargestFile / 1024) +
+                                              " KiB, too large for a profile or a raw image");
     }
     return bytes;
+}
+
+// What marks a file as a profile, so that it is never written into a reader as an image; none
+// when nothing does.
+std::optional<std::string> signOfProfile(std::string_view bytes) {
+    if (profile::isProfileText(bytes)) {
+        return "its first setting is " + profile::formatSetting();
+    }
+    if (bytes.find(profile::FormatName) != std::string_view::npos) {
+        return "it holds " + profile::tomlString(profile::FormatName);
+    }
+    // A file of any other size is no image either way, and is told apart by its first setting.
+    if (bytes.size() == config::ConfigSize && profile::isToml(bytes)) {
+        return std::string("it is TOML");
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 ConfigFile readConfigFile(const std::string& path) {
     const std::string bytes = readWholeFile(path);
-    if (profile::isProfileText(bytes)) {
+    if (const std::optional<std::string> sign = signOfProfile(bytes)) {
         try {
             return {path, profile::readProfile(bytes, path)};
         } catch (const profile::InvalidProfile& invalid) {
-            throw Failure(ExitCode::BadUsage, invalid.what());
+            // Where the file could have been taken for an image, say why it was not.
+            const std::string why =
+                bytes.size() == config::ConfigSize
+                    ? path + ": read as a profile, not as a raw image, as " + *sign + "\n"
+                    : "";
+            throw Failure(ExitCode::BadUsage, why + invalid.what());
         }
     }
     if (bytes.size() != config::ConfigSize) {

@@ -17,9 +17,11 @@ struct ConfigFile {
     bool isProfile() const { return std::holds_alternative<profile::Patch>(content); }
 };
 
-// Reads a file and checks all of it, telling a profile from a raw image by its content
-// (profile::isProfileText). Throws Failure (BadUsage) when it cannot be read, when a profile
-// has problems (each named by file, line and key), or when a raw image is not 512 bytes.
+// Reads a file of at most profile::LargestProfile bytes and checks all of it, telling a profile
+// from a raw image by its content: a file whose first setting is format, that holds the format's
+// name anywhere, or that is TOML and 512 bytes long, is a profile and never an image. Throws
+// Failure (BadUsage) when it cannot be read or is too large, when a profile has problems (each
+// named by file, line and key), or when a raw image is not 512 bytes.
 ConfigFile readConfigFile(const std::string& path);
 
 // The image that writing the file over current gives: a raw image as it is, or a profile's

@@ -1,5 +1,6 @@
 #include "cli/Descriptions.h"
 
+#include "profile/ProfileWriter.h"
 #include "reader/WideText.h"
 
 #include <algorithm>
@@ -58,11 +59,16 @@ std::string describeFailure(const transfer::AttemptFailure& failure) {
     return command + ofBlock(failure.block) + " " + whatHappened(*failure.result);
 }
 
+std::string quotedDeviceText(const std::wstring& text) {
+    // A profile's strings are quoted the same way, and TOML's escapes are JSON's.
+    return profile::tomlString(reader::toUtf8(text));
+}
+
 std::string describeReader(const reader::ReaderCandidate& reader) {
     if (reader.serialNumber.empty()) {
         return reader.path;
     }
-    return reader.path + " (serial " + reader::toUtf8(reader.serialNumber) + ")";
+    return reader.path + " (serial " + quotedDeviceText(reader.serialNumber) + ")";
 }
 
 std::string shellWord(const std::string& word) {

@@ -17,7 +17,13 @@ std::string describeFailure(const transfer::TransferFailure& failure);
 // written".
 std::string describeFailure(const transfer::AttemptFailure& failure);
 
-// "/dev/hidraw3 (serial 0042)", or the path alone when the reader reports no serial.
+// A string that a device reports (its manufacturer, product or serial number) as every message
+// and line shows it: in double quotes, the quote, the backslash and every control character (C0,
+// DEL and C1) escaped as in JSON, so that nothing a device reports reaches the terminal as a
+// control character or an escape sequence.
+std::string quotedDeviceText(const std::wstring& text);
+
+// "/dev/hidraw3 (serial \"0042\")", or the path alone when the reader reports no serial.
 std::string describeReader(const reader::ReaderCandidate& reader);
 
 // A word as a POSIX shell reads it back: as it is when it holds only plain characters, else in

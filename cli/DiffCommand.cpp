@@ -1,5 +1,6 @@
-// veltranectl diff A B: two configurations compared setting by setting. A and B are each a
-// profile, a raw image, or "reader" for the reader.
+// veltranectl diff A B: two configurations compared setting by setting, and byte by byte where
+// the settings do not explain a difference. A and B are each a profile, a raw image, or "reader"
+// for the reader.
 
 #include "cli/CommandLine.h"
 #include "cli/Comparison.h"
@@ -94,9 +95,10 @@ ExitCode diff(Session& session, const DiffOptions& options) {
         result["reader"] = readerJson(chosen);
     }
 
-    // A profile holds settings only, so it is laid over an image: over the other side's when that
-    // is an image, so that only the settings the profile names can differ; over the default
-    // image when both sides are profiles.
+    // A profile holds settings only, so it is laid over an image as writing it would be: over
+    // the other side's when that is an image, so that only the settings the profile names and
+    // the bytes every write normalises can differ; over the default image when both sides are
+    // profiles.
     const auto plainA = plainImage(a, readerImage);
     const auto plainB = plainImage(b, readerImage);
     const config::ConfigParameter imageA =
@@ -104,8 +106,9 @@ ExitCode diff(Session& session, const DiffOptions& options) {
     const config::ConfigParameter imageB =
         plainB ? *plainB : targetImage(*b.file, plainA.value_or(config::DefaultConfig));
 
-    // Bytes that no setting owns are compared only where both sides are images.
-    const Differences differences = compareImages(imageA, imageB, plainA && plainB);
+    // Every byte is compared, so that the reader and a file differ exactly when writing the
+    // file would change the reader.
+    const Differences differences = compareImages(imageA, imageB);
     if (session.options().json) {
         result.update(differencesJson(differences));
         printJson(session.console(), result);

@@ -54,7 +54,24 @@ std::string hexOffset(std::size_t offset) {
 }
 
 std::string jsonText(const Json& document) {
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    const std::string dumped = document.dump(2, ' ', false, Json::error_handler_t::replace);
+    // JSON escapes the C0 controls; DEL and the C1 controls (U+0080 to U+009F) it may leave raw,
+    // where a terminal would take them as control characters. Outside strings JSON is ASCII,
+    // and the dump is well-formed UTF-8, so these bytes are those characters inside a string.
+    std::string text;
+    for (std::size_t at = 0; at < dumped.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(dumped[at]);
+        const auto next = at + 1 < dumped.size() ? static_cast<unsigned char>(dumped[at + 1]) : 0;
+        if (byte == 0x7F) {
+            text += "\\u007f";
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            text += "\\u00" + hexDigits(next, 2);
+            ++at;
+        } else {
+            text += dumped[at];
+        }
+    }
+    return text + "\n";
 }
 
 void printJson(const Console& console, const Json& document) {

@@ -33,7 +33,7 @@ std::string hexDigits(unsigned value, int width);
 std::string hexOffset(std::size_t offset);
 
 // The document as printed: indented, any text that is not UTF-8 shown as U+FFFD (a file or
-// device name need not be UTF-8).
+// device name need not be UTF-8), and no control character left raw, DEL and C1 included.
 std::string jsonText(const Json& document);
 
 // One JSON document on stdout; throws Failure as finishOutput does.

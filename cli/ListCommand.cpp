@@ -3,10 +3,10 @@
 // program that is writing to one is not disturbed; other devices are never opened.
 
 #include "cli/CommandLine.h"
+#include "cli/Descriptions.h"
 #include "cli/Json.h"
 #include "cli/ReaderAccess.h"
 #include "reader/ReaderConnection.h"
-#include "reader/WideText.h"
 
 #include <vector>
 
@@ -37,19 +37,14 @@ const char* statusKey(reader::OpenStatus status) {
     return "failed";
 }
 
-// A device's string as a quoted JSON string, so that no byte it reports can reach the terminal
-// as a control character.
-std::string quoted(const std::wstring& text) {
-    return Json(reader::toUtf8(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 void printText(const Console& console, const std::vector<ListedReader>& readers) {
     for (const ListedReader& listed : readers) {
         const reader::ReaderCandidate& candidate = listed.candidate;
         console.out << candidate.path << "  " << hexDigits(candidate.vendorId, 4) << ':'
                     << hexDigits(candidate.productId, 4) << "  manufacturer "
-                    << quoted(candidate.manufacturer) << "  product " << quoted(candidate.product)
-                    << "  serial " << quoted(candidate.serialNumber) << "  ";
+                    << quotedDeviceText(candidate.manufacturer) << "  product "
+                    << quotedDeviceText(candidate.product) << "  serial "
+                    << quotedDeviceText(candidate.serialNumber) << "  ";
         if (listed.opened.opened()) {
             console.out << "can be opened\n";
         } else {

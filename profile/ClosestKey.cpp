@@ -25,20 +25,64 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
     return row[b.size()];
 }
 
-std::string closestKey(std::string_view key) {
+namespace {
+
+// The candidate nearest to word by edit distance; the first on a tie.
+std::string nearest(std::string_view word, const std::vector<std::string>& candidates) {
     std::string best;
     std::size_t bestDistance = 0;
-    for (const config::SettingField& field : config::settingFields()) {
-        if (field.key.empty()) {
-            continue;
-        }
-        const std::size_t distance = editDistance(key, field.key);
+    for (const std::string& candidate : candidates) {
+        const std::size_t distance = editDistance(word, candidate);
         if (best.empty() || distance < bestDistance) {
-            best = field.key;
+            best = candidate;
             bestDistance = distance;
         }
     }
     return best;
+}
+
+const std::vector<std::string>& settingKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> all;
+        for (const config::SettingField& field : config::settingFields()) {
+            if (!field.key.empty()) {
+                all.push_back(field.key);
+            }
+        }
+        return all;
+    }();
+    return keys;
+}
+
+} // namespace
+
+std::string closestKey(std::string_view key) {
+    return nearest(key, settingKeys());
+}
+
+const std::vector<std::string>& settingTables() {
+    static const std::vector<std::string> tables = [] {
+        std::vector<std::string> all;
+        for (const std::string& key : settingKeys()) {
+            for (std::size_t dot = key.find('.'); dot != std::string::npos;
+                 dot = key.find('.', dot + 1)) {
+                if (std::find(all.begin(), all.end(), key.substr(0, dot)) == all.end()) {
+                    all.push_back(key.substr(0, dot));
+                }
+            }
+        }
+        return all;
+    }();
+    return tables;
+}
+
+bool isSettingTable(std::string_view name) {
+    const auto& tables = settingTables();
+    return std::find(tables.begin(), tables.end(), name) != tables.end();
+}
+
+std::string closestTable(std::string_view name) {
+    return nearest(name, settingTables());
 }
 
 } // namespace profile

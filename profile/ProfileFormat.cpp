@@ -1,5 +1,9 @@
 #include "profile/ProfileFormat.h"
 
+#include "profile/ProfileLimits.h"
+
+#include <toml++/toml.h>
+
 namespace profile {
 
 namespace {
@@ -35,6 +39,18 @@ bool isProfileText(std::string_view content) {
         return rest.starts_with('=');
     }
     return false;
+}
+
+bool isToml(std::string_view content) {
+    if (const auto breach = breachedLimit(content)) {
+        return breach->line.has_value(); // nested too deep, rather than too large
+    }
+    try {
+        static_cast<void>(toml::parse(content));
+        return true;
+    } catch (const toml::parse_error&) {
+        return false;
+    }
 }
 
 } // namespace profile

@@ -19,4 +19,8 @@ inline constexpr std::int64_t FormatVersion = 1;
 // size.
 bool isProfileText(std::string_view content);
 
+// Whether content is TOML: it parses as such, or it is nested deeper than a profile may be before
+// any fault of syntax (and so is not parsed at all; see breachedLimit).
+bool isToml(std::string_view content);
+
 } // namespace profile

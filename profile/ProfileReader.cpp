@@ -3,6 +3,7 @@
 #include "config/Settings.h"
 #include "profile/ClosestKey.h"
 #include "profile/ProfileFormat.h"
+#include "profile/ProfileLimits.h"
 #include "profile/ProfileText.h"
 #include "profile/ProfileValue.h"
 #include "profile/ProfileWriter.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <sstream>
 #include <variant>
 
@@ -151,20 +151,20 @@ Conversion settingValue(const SettingField& field, const toml::node& node) {
     return Fault{"expected true or false, found " + found(node)};
 }
 
-// The dotted names under which settings are grouped: "output", "iso", "iso.track1", ...
-const std::set<std::string, std::less<>>& tableNames() {
-    static const std::set<std::string, std::less<>> names = [] {
-        std::set<std::string, std::less<>> all;
-        for (const SettingField& field : config::settingFields()) {
-            for (std::size_t dot = field.key.find('.'); dot != std::string::npos;
-                 dot = field.key.find('.', dot + 1)) {
-                all.insert(field.key.substr(0, dot));
-            }
-        }
-        return all;
-    }();
-    return names;
+// A name as TOML writes it without quotes.
+bool isBareKey(std::string_view name) {
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
 }
+
+// A file with more problems than this is not one being edited: the first of them are reported,
+// and how many more there are, so that a hostile file costs neither time nor a flood of lines.
+constexpr std::size_t MostProblems = 100;
+
+// Beyond this, a key is no misspelling of a setting's key and nothing is suggested for it.
+constexpr std::size_t LongestSuggestedKey = 64;
 
 // Checks a profile's tables against the settings, collecting the problems and the patch.
 class SettingsReader {
@@ -173,7 +173,7 @@ public:
         : source_(source) {}
 
     void problem(std::optional<std::size_t> line, std::string key, std::string message) {
-        problems_.push_back({source_, line, std::move(key), std::move(message)});
+        problems_.push_back({{source_, line, std::move(key), std::move(message)}, Nearest::None});
     }
 
     // The entries of a table whose dotted name is prefix ("" for the file itself).
@@ -182,26 +182,58 @@ public:
             if (prefix.empty() && (name.str() == FormatKey || name.str() == VersionKey)) {
                 continue;
             }
-            // A quoted name holding a dot is one key of its own, never part of a setting's path.
-            const std::string part = name.str().find('.') == std::string_view::npos
-                                         ? std::string(name.str())
-                                         : tomlString(name.str());
+            // A name that TOML quotes is shown quoted: a quoted name holding a dot is one key of
+            // its own, never part of a setting's path, and no control character it holds
+            // reaches the terminal.
+            const std::string part =
+                isBareKey(name.str()) ? std::string(name.str()) : tomlString(name.str());
             const std::string key = prefix.empty() ? part : prefix + "." + part;
             readEntry(key, node, lineOf(name.source()));
         }
     }
 
+    // The problems in the order of the file, the nearest names suggested for the unknown ones.
     std::vector<ProfileProblem> takeProblems() {
-        std::stable_sort(problems_.begin(), problems_.end(),
-                         [](const ProfileProblem& a, const ProfileProblem& b) {
-                             return a.line.value_or(0) < b.line.value_or(0);
-                         });
-        return std::move(problems_);
+        std::stable_sort(problems_.begin(), problems_.end(), [](const Found& a, const Found& b) {
+            return a.problem.line.value_or(0) < b.problem.line.value_or(0);
+        });
+        std::vector<ProfileProblem> problems;
+        for (Found& each : problems_) {
+            if (problems.size() == MostProblems) {
+                const std::size_t more = problems_.size() - MostProblems;
+                problems.push_back(
+                    {source_, std::nullopt, "",
+                     "and " + std::to_string(more) + " more problem" + (more == 1 ? "" : "s")});
+                break;
+            }
+            problems.push_back(suggested(std::move(each)));
+        }
+        problems_.clear();
+        return problems;
     }
 
     Patch takePatch() { return std::move(patch_); }
 
 private:
+    // What an unknown name is compared with for a suggestion.
+    enum class Nearest { None, Key, Table };
+
+    struct Found {
+        ProfileProblem problem;
+        Nearest nearest;
+    };
+
+    static ProfileProblem suggested(Found found) {
+        ProfileProblem& problem = found.problem;
+        if (found.nearest != Nearest::None && problem.key.size() <= LongestSuggestedKey) {
+            problem.message += "; did you mean " +
+                               (found.nearest == Nearest::Key ? closestKey(problem.key)
+                                                              : closestTable(problem.key)) +
+                               "?";
+        }
+        return std::move(problem);
+    }
+
     void readEntry(const std::string& key, const toml::node& node,
                    std::optional<std::size_t> line) {
         if (const auto position = config::findSetting(key)) {
@@ -214,19 +246,22 @@ private:
             return;
         }
         const auto* table = node.as_table();
-        const bool groupsSettings = tableNames().contains(key);
-        if (table && (groupsSettings || !table->empty())) {
-            // An unknown table's own entries are reported one by one, each with its nearest key.
-            readTable(*table, key);
-        } else if (groupsSettings) {
-            problem(line, key, "expected a table of settings, found " + found(node));
+        if (isSettingTable(key)) {
+            // The settings' own tables are read in turn: as deep as the settings go, no deeper.
+            if (table) {
+                readTable(*table, key);
+            } else {
+                problem(line, key, "expected a table of settings, found " + found(node));
+            }
         } else {
-            problem(line, key, "unknown key; did you mean " + closestKey(key) + "?");
+            // Nothing in an unknown table can be a setting, so it is not looked into.
+            problems_.push_back({{source_, line, key, table ? "unknown table" : "unknown key"},
+                                 table ? Nearest::Table : Nearest::Key});
         }
     }
 
     std::string source_;
-    std::vector<ProfileProblem> problems_;
+    std::vector<Found> problems_;
     Patch patch_;
 };
 
@@ -282,6 +317,9 @@ InvalidProfile::InvalidProfile(std::vector<ProfileProblem> problems)
     , problems_(std::move(problems)) {}
 
 Patch readProfile(std::string_view text, std::string_view source) {
+    if (const auto breach = breachedLimit(text)) {
+        throw InvalidProfile({{std::string(source), breach->line, "", breach->message}});
+    }
     toml::table root;
     try {
         root = toml::parse(text, source);

@@ -6,6 +6,15 @@ namespace {
 
 const std::string Header = "format = \"veltrane-profile\"\nversion = 1\n";
 
+// A table header 25,000 levels deep, in 50 KB.
+std::string deepHeader() {
+    std::string header = "[";
+    for (int level = 1; level < 25000; ++level) {
+        header += "a.";
+    }
+    return header + "a]\n";
+}
+
 struct BadFile {
     const char* name;
     std::string content;
@@ -63,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnknownFormat", "format = \"other\"\nversion = 1\n",
                 ":1: format: unknown format \"other\"; a profile begins with format = "
                 "\"veltrane-profile\""},
+        // Refused before it is parsed, which once overflowed the stack.
+        BadFile{"NestedTooDeep", Header + deepHeader(),
+                ":3: nested more than 3 levels deep (column 8); a profile's keys have at most "
+                "three parts, as iso.track1.prefix has"},
         BadFile{"Empty", "",
                 ": not a profile (its first setting is not format = \"veltrane-profile\") and "
                 "not a raw image (it has 0 bytes, a raw image exactly 512)"},
@@ -104,14 +117,96 @@ TEST_F(CliTest, ReportsAFileThatCannotBeRead) {
     EXPECT_TRUE(noReaderTouched());
 }
 
-// A device that never ends is not read to its end.
+// A device that never ends is not read to its end, and a file is read only as far as a profile
+// may go.
 TEST_F(CliTest, RefusesAFileTooLargeForAConfiguration) {
-    const RunResult result = run({"diff", "/dev/zero", "reader"});
+    const std::string large = file("large.toml", Header + "#" + std::string(64 * 1024, 'x'));
 
-    EXPECT_EQ(result.code, 2);
-    EXPECT_EQ(result.err, "veltranectl: /dev/zero: too large for a profile or a raw image\n");
+    for (const std::string& name : {std::string("/dev/zero"), large}) {
+        const RunResult result = run({"diff", name, "reader"});
+
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, "veltranectl: " + name +
+                                  ": more than 64 KiB, too large for a profile or a raw image\n");
+    }
     EXPECT_TRUE(noReaderTouched());
 }
+
+// The size of a raw image, padded out to it with what follows.
+std::string padded(std::string text, char fill) {
+    text.resize(config::ConfigSize, fill);
+    return text;
+}
+
+std::string imageHolding(std::string_view text, std::size_t at) {
+    std::string image = bytesOf(config::DefaultConfig);
+    return image.replace(at, text.size(), text);
+}
+
+struct ProfileOrImage {
+    const char* name;
+    std::string content;
+    std::string why; // why a file of 512 bytes is read as a profile; empty: it is an image
+    std::optional<std::size_t> problemLine; // none: it is written
+};
+
+void PrintTo(const ProfileOrImage& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ProfileOrImageCase : public CliTest, public testing::WithParamInterface<ProfileOrImage> {};
+
+// A file of a raw image's size is written into the reader as it is only when it is neither TOML
+// nor holds the profile's format name: otherwise it is a profile, written when valid and refused
+// with why it was read as one when not.
+TEST_P(ProfileOrImageCase, TextIsNeverWrittenAsAnImage) {
+    const ProfileOrImage& row = GetParam();
+    ASSERT_EQ(row.content.size(), config::ConfigSize);
+    const int device = addReader(config::DefaultConfig);
+    const std::string name = file("file", row.content);
+
+    const RunResult result = run({"write", name});
+
+    if (!row.problemLine) {
+        EXPECT_EQ(result.code, 0) << result.err;
+        const auto written = sim.image(device);
+        if (row.why.empty()) {
+            EXPECT_EQ(bytesOf(written), row.content);
+        } else {
+            config::ConfigParameter expected = config::DefaultConfig;
+            expected[config::offset::BeepEnable] = 0;
+            EXPECT_EQ(written, expected);
+        }
+        return;
+    }
+    EXPECT_EQ(result.code, 2);
+    const std::string lead =
+        "veltranectl: " + name + ": read as a profile, not as a raw image, as " + row.why +
+        "\nveltranectl: " + name + ":" + std::to_string(*row.problemLine) + ": ";
+    EXPECT_EQ(result.err.rfind(lead, 0), 0u) << result.err;
+    EXPECT_TRUE(noReaderTouched());
+}
+
+const std::string Quiet = Header + "[output]\nbeep = false\n";
+const std::string HoldsTheName = "it holds \"veltrane-profile\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, ProfileOrImageCase,
+    testing::Values(
+        ProfileOrImage{"Image", bytesOf(config::DefaultConfig), "", std::nullopt},
+        ProfileOrImage{"PaddedWithBlanks", padded(Quiet, ' '),
+                       "its first setting is format = \"veltrane-profile\"", std::nullopt},
+        ProfileOrImage{"FormatNotFirst",
+                       padded("version = 1\nformat = \"veltrane-profile\"\n[output]\n"
+                              "beep = false\n#",
+                              '#'),
+                       HoldsTheName, std::nullopt},
+        ProfileOrImage{"PaddedWithZeros", padded(Quiet, '\0'), HoldsTheName, 5},
+        ProfileOrImage{"NameInAnImage", imageHolding("veltrane-profile", 0x080), HoldsTheName, 1},
+        ProfileOrImage{"TomlWithoutFormat", padded("[output]\nbeep = false\n", '\n'), "it is TOML",
+                       1},
+        ProfileOrImage{"Blanks", std::string(config::ConfigSize, ' '), "it is TOML", 1}),
+    [](const testing::TestParamInfo<ProfileOrImage>& info) { return info.param.name; });
 
 TEST_F(CliTest, JsonShowsANameThatIsNotUtf8) {
     const std::string name = file("caf\xE9.bin", bytesOf(config::DefaultConfig));

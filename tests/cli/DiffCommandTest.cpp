@@ -17,7 +17,8 @@ std::string profileOf(const ConfigParameter& image) {
 }
 
 TEST_F(DiffCommand, SameFilesExitZeroAndPrintNothing) {
-    const auto image = randomImage(21);
+    // As the window leaves an image: its own profile, laid over it, changes nothing.
+    const auto image = config::reencoded(randomImage(21));
     const std::string raw = file("a.bin", bytesOf(image));
     const std::string copy = file("b.bin", bytesOf(image));
     const std::string saved = file("a.toml", profileOf(image));
@@ -31,8 +32,9 @@ TEST_F(DiffCommand, SameFilesExitZeroAndPrintNothing) {
     EXPECT_TRUE(noReaderTouched());
 }
 
-// Raw images: the settings by key, then the bytes no setting owns, by offset.
-TEST_F(DiffCommand, ListsSettingsAndUnownedBytesOfRawImages) {
+// Raw images: the settings by key, then by offset each byte the settings do not explain: one no
+// setting owns, or a setting's byte holding more than its settings show.
+TEST_F(DiffCommand, ListsSettingsAndUnexplainedBytesOfRawImages) {
     ConfigParameter a = config::DefaultConfig;
     ConfigParameter b = config::DefaultConfig;
     b[config::offset::BeepEnable] = 0;
@@ -41,7 +43,7 @@ TEST_F(DiffCommand, ListsSettingsAndUnownedBytesOfRawImages) {
     b[0x040] = 0x12;                          // carried
     b[0x02C] = 0x00;                          // forced by encode
     a[0x1FF] = 0xAB;
-    b[config::offset::CardTypeFlags] |= 0x01; // a bit no setting owns: not a setting's difference
+    b[config::offset::CardTypeFlags] |= 0x01; // a bit no setting owns: no setting differs
 
     const RunResult result = run({"diff", file("a.bin", bytesOf(a)), file("b.bin", bytesOf(b))});
 
@@ -49,16 +51,18 @@ TEST_F(DiffCommand, ListsSettingsAndUnownedBytesOfRawImages) {
     EXPECT_EQ(result.out, "output.beep: true -> false\n"
                           "output.track_error: \"Send TrackData + ErrorMsg\" -> false\n"
                           "iso.track2.prefix: \";\" -> \"x\"\n"
+                          "0x010: 0xe0 -> 0xe1\n"
+                          "0x014: 0x02 -> 0x07\n"
                           "0x02c: 0x80 -> 0x00\n"
                           "0x040: 0x00 -> 0x12\n"
                           "0x1ff: 0xab -> 0x00\n");
     EXPECT_EQ(result.err, "");
 }
 
-// A profile is laid over the other side's image: only the settings it names can differ, and the
-// bytes no setting owns are not compared.
+// A profile is laid over the other side's image: over an image as the window leaves one, only
+// the settings it names can differ.
 TEST_F(DiffCommand, LaysAProfileOverTheOtherImage) {
-    ConfigParameter image = randomImage(22);
+    ConfigParameter image = config::reencoded(randomImage(22));
     image[config::offset::BeepEnable] = 1;
     const std::string raw = file("image.bin", bytesOf(image));
     const std::string quiet = file("quiet.toml", Header + "[output]\nbeep = false\n");
@@ -86,9 +90,34 @@ TEST_F(DiffCommand, LaysTwoProfilesOverTheDefaults) {
     EXPECT_EQ(same.code, 0) << same.out;
 }
 
+// The bytes a write normalises differ too: a profile is not the same as an image that writing it
+// would change, even where it names none of the settings that differ.
+TEST_F(DiffCommand, ShowsTheBytesAWriteOfAProfileWouldNormalise) {
+    ConfigParameter image = config::DefaultConfig;
+    image[config::offset::CardTypeFlags] = 0xE1;                // a bit no setting owns
+    image[config::offset::UnusedTrackFormatFlags] = 0x00;       // forced to 0x80 by every write
+    image[config::trackPrefixOffset(config::JIS, 3) + 2] = 'z'; // after the text's end
+    const std::string raw = file("image.bin", bytesOf(image));
+    const std::string quiet = file("quiet.toml", Header + "[output]\nbeep = false\n");
+    const std::string empty = file("empty.toml", Header);
+
+    const RunResult changed = run({"diff", raw, quiet});
+    const RunResult normalised = run({"diff", empty, raw});
+
+    EXPECT_EQ(changed.code, 1);
+    EXPECT_EQ(changed.out, "output.beep: true -> false\n"
+                           "0x010: 0xe1 -> 0xe0\n"
+                           "0x02c: 0x00 -> 0x80\n"
+                           "0x1b2: 0x7a -> 0x00\n");
+    EXPECT_EQ(normalised.code, 1);
+    EXPECT_EQ(normalised.out, "0x010: 0xe0 -> 0xe1\n"
+                              "0x02c: 0x80 -> 0x00\n"
+                              "0x1b2: 0x00 -> 0x7a\n");
+}
+
 // The recipe for a script: a reader checked against the profile it was saved to, then changed.
 TEST_F(DiffCommand, ChecksAReaderAgainstItsSavedProfile) {
-    const auto image = randomImage(23);
+    const auto image = config::reencoded(randomImage(23));
     const int device = addReader(image);
     ASSERT_EQ(run({"read", "-o", path("saved.toml")}).code, 0);
     ASSERT_EQ(run({"read", "--raw", "-o", path("saved.bin")}).code, 0);

@@ -43,13 +43,13 @@ TEST_F(LockProcess, WaitsForTheHolderToLetGoThenWrites) {
         const auto writer = veltranectl("writer", {"write", (folder / "target.bin").string()},
                                         std::nullopt, "", "", variables);
         EXPECT_EQ(writer->nextErrorLine(), "veltranectl: waiting for " + reader +
-                                               " (serial SN-1), which another program is using "
+                                               " (serial \"SN-1\"), which another program is using "
                                                "(up to 10 s)");
         holder.letGo();
 
         EXPECT_EQ(writer->wait(), 0);
         EXPECT_EQ(writer->restOfErrors(), "");
-        EXPECT_EQ(output("writer"), reader + " (serial SN-1): written and verified\n");
+        EXPECT_EQ(output("writer"), reader + " (serial \"SN-1\"): written and verified\n");
         const BusState state = readState(folder / "writer.state");
         EXPECT_EQ(state.commands, "r32 e1 w32 r32");
         EXPECT_EQ(state.image, hex(target));
@@ -68,12 +68,12 @@ TEST_F(LockProcess, ASecondRunGivesUpOnAReaderTheFirstIsWriting) {
     const auto second = veltranectl("second", {"write", (folder / "target.bin").string()},
                                     std::nullopt, "", "", Environments[1]);
     EXPECT_EQ(second->nextErrorLine(), "veltranectl: waiting for " + reader +
-                                           " (serial SN-1), which another program is using (up "
+                                           " (serial \"SN-1\"), which another program is using (up "
                                            "to 10 s)");
     EXPECT_EQ(second->wait(), 6);
     EXPECT_EQ(second->restOfErrors(),
               "veltranectl: " + reader +
-                  " (serial SN-1) is busy: another program is using it and did not let go "
+                  " (serial \"SN-1\") is busy: another program is using it and did not let go "
                   "within 10 s; nothing was sent to it\n");
     EXPECT_EQ(output("second"), "");
     const BusState untouched = readState(folder / "second.state");
@@ -84,7 +84,7 @@ TEST_F(LockProcess, ASecondRunGivesUpOnAReaderTheFirstIsWriting) {
 
     paused.release();
     EXPECT_EQ(first->wait(), 0) << first->restOfErrors();
-    EXPECT_EQ(output("first"), reader + " (serial SN-1): written and verified\n");
+    EXPECT_EQ(output("first"), reader + " (serial \"SN-1\"): written and verified\n");
     EXPECT_EQ(readState(folder / "first.state").image, hex(target));
 }
 

@@ -91,6 +91,23 @@ TEST(TextConversion, GivesTheDevicesStringsInUtf8) {
     EXPECT_EQ(reader::toUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\uFFFD");
 }
 
+// Quoted as in JSON, every control character escaped, whatever else a device reports kept.
+TEST(DeviceText, IsQuotedWithEveryControlCharacterEscaped) {
+    const std::vector<std::pair<std::wstring, std::string>> cases = {
+        {L"", "\"\""},
+        {L"SN-0042", "\"SN-0042\""},
+        {L"M\u00FCller \u20AC", "\"M\u00FCller \u20AC\""},
+        {L"say \"hi\" \\o/", "\"say \\\"hi\\\" \\\\o/\""},
+        {L"\x1B]0;title\x07\x1B[2J", "\"\\u001B]0;title\\u0007\\u001B[2J\""},
+        {L"a\r\nb\tc\x7F", "\"a\\u000D\\u000Ab\\u0009c\\u007F\""},
+        {L"\u009B31m\u0085", "\"\\u009B31m\\u0085\""},
+        {std::wstring(1, static_cast<wchar_t>(0xDC00)), "\"\uFFFD\""},
+    };
+    for (const auto& [text, quoted] : cases) {
+        EXPECT_EQ(cli::quotedDeviceText(text), quoted) << quoted;
+    }
+}
+
 struct Named {
     const char* path;
     std::wstring serial;

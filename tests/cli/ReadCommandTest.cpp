@@ -113,7 +113,7 @@ TEST_F(ReadCommand, AsksWhichReaderWhenSeveralArePresent) {
     EXPECT_EQ(result.err, "veltranectl: 2 readers are present; name one with --device PATH:\n"
                           "veltranectl:   " +
                               devicePath(0) +
-                              " (serial 0041)\n"
+                              " (serial \"0041\")\n"
                               "veltranectl:   " +
                               devicePath(1) + "\n");
     EXPECT_EQ(sim.counters().opens, 0);

@@ -91,7 +91,7 @@ TEST_P(StopDuringTheWrite, WaitsUntilTheReaderIsVerifiedOrRestored) {
 
     EXPECT_EQ(run->wait(), row.stuckByte ? 4 : 0);
     const BusState state = readState(folder / "run.state");
-    const std::string who = reader + " (serial SN-1)";
+    const std::string who = reader + " (serial \"SN-1\")";
     if (row.stuckByte) {
         const std::string differs = "block " + block + " read back different from what was written";
         EXPECT_EQ(run->restOfErrors(), "veltranectl: " + who + ": the write failed (the write: " +
@@ -133,7 +133,7 @@ TEST_F(StopProcess, WritesNoFurtherReader) {
 
     EXPECT_EQ(run->wait(), 0);
     EXPECT_EQ(run->restOfErrors(), "veltranectl: SIGTERM: stopped once the write ended: " + reader +
-                                       " (serial SN-1): written and verified; 1 more not "
+                                       " (serial \"SN-1\"): written and verified; 1 more not "
                                        "written\n");
     const BusState state = readState(folder / "run.state");
     EXPECT_EQ(state.images, (std::vector<std::string>{hex(target), hex(config::DefaultConfig)}));
@@ -163,7 +163,7 @@ TEST_F(StopProcess, ASecondInterruptStopsAtOnceAndNamesTheBackup) {
               std::string(config::DefaultConfig.begin(), config::DefaultConfig.end()));
     const std::string line =
         reader +
-        " (serial SN-1): NOT RESTORED, left in a partial or unknown state (the write "
+        " (serial \"SN-1\"): NOT RESTORED, left in a partial or unknown state (the write "
         "was stopped by a second interrupt); its backup is " +
         kept[0].string() + "; to put it back: veltranectl --device " + reader + " write " +
         kept[0].string();

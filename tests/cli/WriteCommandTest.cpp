@@ -67,7 +67,7 @@ TEST_F(WriteCommand, WritesAProfileOverTheReaderAndVerifiesIt) {
     const RunResult result = run({"write", quiet});
 
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, devicePath(0) + " (serial SN-1): written and verified\n");
+    EXPECT_EQ(result.out, devicePath(0) + " (serial \"SN-1\"): written and verified\n");
     EXPECT_EQ(result.err, "");
     const auto expected = patched(before, QuietProfile);
     EXPECT_EQ(sim.image(device), expected);
@@ -113,7 +113,7 @@ TEST_F(WriteCommand, AReaderAlreadyUpToDateIsNotErased) {
         const RunResult result = run({"write", file(name, content)});
 
         EXPECT_EQ(result.code, 0) << name << result.err;
-        EXPECT_EQ(result.out, devicePath(0) + " (serial SN-1): already up to date\n") << name;
+        EXPECT_EQ(result.out, devicePath(0) + " (serial \"SN-1\"): already up to date\n") << name;
         EXPECT_EQ(commandRuns(sim), "r32") << name;
     }
     EXPECT_EQ(backups().size(), 2u);
@@ -147,7 +147,7 @@ TEST_P(RecoveredFault, IsRecoveredByTheRetry) {
     const auto json = nlohmann::json::parse(result.out);
     const auto& report = json["readers"][0];
     EXPECT_EQ(report["state"], "verified");
-    EXPECT_EQ(report["message"], devicePath(0) + " (serial SN-1): written and verified");
+    EXPECT_EQ(report["message"], devicePath(0) + " (serial \"SN-1\"): written and verified");
     ASSERT_EQ(report["attempts"].size(), 2u);
     EXPECT_EQ(report["attempts"][0]["kind"], "write");
     EXPECT_EQ(report["attempts"][0]["failure"], GetParam().firstTry);
@@ -198,7 +198,7 @@ TEST_F(WriteCommand, AReaderThatStaysFailedIsRestoredFromItsBackup) {
     EXPECT_EQ(result.code, 4);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "veltranectl: " + devicePath(0) +
-                              " (serial SN-1): the write failed (the write: "
+                              " (serial \"SN-1\"): the write failed (the write: "
                               "block " +
                               block +
                               " read back different from what was written; the "
@@ -227,7 +227,7 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     EXPECT_EQ(
         result.err,
         "veltranectl: " + devicePath(0) +
-            " (serial SN-1): NOT RESTORED, left in a partial or unknown "
+            " (serial \"SN-1\"): NOT RESTORED, left in a partial or unknown "
             "state (the write: the write of block 5 was refused by the reader; the retry: the "
             "write of block 5 was refused by the reader; the restore: the write of block 5 was "
             "refused by the reader); its backup is " +
@@ -242,7 +242,7 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     args.erase(args.begin());
     const RunResult again = run(args);
     EXPECT_EQ(again.code, 0) << again.err;
-    EXPECT_EQ(again.out, devicePath(0) + " (serial SN-1): written and verified\n");
+    EXPECT_EQ(again.out, devicePath(0) + " (serial \"SN-1\"): written and verified\n");
     EXPECT_EQ(sim.image(device), before);
 }
 
@@ -279,9 +279,10 @@ TEST_P(FailedAtTheErases, IsReadBackBeforeItIsCalledUnchanged) {
     const std::string retry = "veltranectl --device " + devicePath(0) + " write " + backup;
     const std::string line =
         GetParam().code == 4
-            ? devicePath(0) + " (serial SN-1): the write failed (" + failed +
+            ? devicePath(0) + " (serial \"SN-1\"): the write failed (" + failed +
                   "); unchanged, verified: it still holds its previous image"
-            : devicePath(0) + " (serial SN-1): NOT RESTORED, left in a partial or unknown state (" +
+            : devicePath(0) +
+                  " (serial \"SN-1\"): NOT RESTORED, left in a partial or unknown state (" +
                   failed + "; the restore: " + GetParam().failure + "); its backup is " + backup +
                   "; to put it back: " + retry;
     EXPECT_EQ(result.err, "veltranectl: " + line + "\n");
@@ -347,7 +348,7 @@ TEST_F(WriteCommand, AReaderThatCannotBeReadIsNotWritten) {
 
     EXPECT_EQ(result.code, 6);
     EXPECT_EQ(result.err, "veltranectl: cannot read " + devicePath(0) +
-                              " (serial SN-1): the read of block "
+                              " (serial \"SN-1\"): the read of block "
                               "5 was refused by the reader\n");
     EXPECT_EQ(commandRuns(sim), "r6");
     EXPECT_TRUE(backups().empty());
@@ -368,11 +369,11 @@ TEST_F(WriteCommand, ABusyReaderIsWaitedForThenLeftAlone) {
         EXPECT_EQ(result.code, 6) << args[0];
         EXPECT_EQ(result.out, "") << args[0];
         EXPECT_EQ(result.err, "veltranectl: waiting for " + devicePath(0) +
-                                  " (serial SN-1), which another program is "
+                                  " (serial \"SN-1\"), which another program is "
                                   "using (up to 200 ms)\n"
                                   "veltranectl: " +
                                   devicePath(0) +
-                                  " (serial SN-1) is busy: another program is using it "
+                                  " (serial \"SN-1\") is busy: another program is using it "
                                   "and did not let go within 200 ms; nothing was sent to it\n")
             << args[0];
     }
@@ -452,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    false, 4, "restored",
                    devicePath(1) +
-                       " (serial SN-1): the write failed (the write: block 4 read back "
+                       " (serial \"SN-1\"): the write failed (the write: block 4 read back "
                        "different from what was written; the retry: block 4 read back different "
                        "from what was written); restored to its previous image and verified"},
         OneOfThree{"NotOpened",
@@ -466,10 +467,10 @@ INSTANTIATE_TEST_SUITE_P(
                        devicePath(1) +
                        "': Device or resource "
                        "busy)\nClose the program that holds it, then try again."},
-        OneOfThree{"Busy", [](SimReader&, int, const config::ConfigParameter&) {}, true, 6,
-                   "unchanged",
-                   devicePath(1) + " (serial SN-1) is busy: another program is using it; nothing "
-                                   "was sent to it"}),
+        OneOfThree{
+            "Busy", [](SimReader&, int, const config::ConfigParameter&) {}, true, 6, "unchanged",
+            devicePath(1) + " (serial \"SN-1\") is busy: another program is using it; nothing "
+                            "was sent to it"}),
     [](const testing::TestParamInfo<OneOfThree>& info) { return info.param.name; });
 
 TEST_F(WriteCommand, AllTakesNoDevice) {

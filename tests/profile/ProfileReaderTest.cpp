@@ -150,8 +150,20 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Rejected{"UnknownKey", Header + "[output]\nbeeep = false\n", 4, "output.beeep",
                  "unknown key; did you mean output.beep?"},
-        Rejected{"UnknownTable", Header + "\n[outptu]\nbeep = false\n", 5, "outptu.beep",
-                 "did you mean output.beep?"},
+        // An unknown table is named once, and what it holds is not looked into.
+        Rejected{"UnknownTable", Header + "\n[outptu]\nbeep = false\n[outptu.x]\ny = [1]\n", 4,
+                 "outptu", "unknown table; did you mean output?"},
+        Rejected{"UnknownInlineTable", Header + "[iso]\ntrak1 = { prefix = \"%\" }\n", 4,
+                 "iso.trak1", "unknown table; did you mean iso.track1?"},
+        // A name TOML quotes is shown quoted, so that no control character reaches a terminal.
+        Rejected{"ControlCharacterInAKey", Header + "\"\\u001B]0;x\\u0007\" = 1\n", 3,
+                 "\"\\u001B]0;x\\u0007\"", "unknown key"},
+        // Nothing deeper than a profile's three levels is parsed.
+        Rejected{"DeepTable", Header + "[iso.track1.prefix.x]\n", 3, "",
+                 "nested more than 3 levels deep (column 20); a profile's keys have at most "
+                 "three parts, as iso.track1.prefix has"},
+        Rejected{"DeepKey", Header + "[iso.track1]\nprefix.x = 1\n", 4, "",
+                 "nested more than 3 levels deep (column 8)"},
         Rejected{"UnknownEmptyTable", Header + "[iso.track4]\n", 3, "iso.track4",
                  "did you mean iso.track1"},
         Rejected{"QuotedDottedKey", Header + "\"output.beep\" = false\n", 3, "\"output.beep\"",
@@ -240,6 +252,24 @@ TEST(ProfileReader, WhatListsEveryProblem) {
         EXPECT_EQ(std::string(invalid.what()),
                   invalid.problems()[0].describe() + "\n" + invalid.problems()[1].describe());
     }
+}
+
+// A file of many problems is not one being edited: the first hundred in the file's order are
+// named, with how many more there are.
+TEST(ProfileReader, NamesTheFirstHundredProblemsAndCountsTheRest) {
+    std::string text = Header;
+    for (int n = 0; n < 250; ++n) {
+        text += "unknown" + std::to_string(n) + " = 1\n";
+    }
+
+    const auto problems = problemsOf(text);
+
+    ASSERT_EQ(problems.size(), 101u);
+    for (std::size_t n = 0; n < 100; ++n) {
+        EXPECT_EQ(problems[n].line, n + 3);
+        EXPECT_EQ(problems[n].key, "unknown" + std::to_string(n));
+    }
+    EXPECT_EQ(problems.back().describe(), "test.toml: and 150 more problems");
 }
 
 } // namespace

@@ -51,14 +51,16 @@ TEST_F(RealHidCli, ReadRawGivesTheEmulatedImage) {
 
 // Emulator: one reader, holding the image given with -i.
 TEST_F(RealHidCli, WriteEndsVerifiedAndReadsTheImageBack) {
-    EXPECT_EQ(expectWriteEndsVerified(), "/dev/hidraw0 (serial SIM0001): written and verified\n");
+    EXPECT_EQ(expectWriteEndsVerified(),
+              "/dev/hidraw0 (serial \"SIM0001\"): written and verified\n");
 }
 
 // Emulator: one reader in refuse mode (every reply's status is 0x00; nothing is erased or
 // written). Nothing can be read, so nothing is written: exit 6; the reader can still be opened.
 TEST_F(RealHidCli, ARefusingReaderGivesTheExitCodes) {
-    const std::string refused = "veltranectl: cannot read /dev/hidraw0 (serial SIM0001): the read "
-                                "of block 0 was refused by the reader\n";
+    const std::string refused =
+        "veltranectl: cannot read /dev/hidraw0 (serial \"SIM0001\"): the read "
+        "of block 0 was refused by the reader\n";
     std::ofstream(work / "target.bin", std::ios::binary) << std::string(512, '\x11');
 
     const Run list = veltranectl({"list"});
@@ -96,14 +98,15 @@ TEST_F(RealHidCli, AWriteWaitsForTheLockOnTheNodeWhoeverHoldsIt) {
         {VELTRANECTL, "write", (work / "target.bin").string()},
         {"XDG_STATE_HOME=" + (work / "state").string(), "XDG_RUNTIME_DIR", "HOME=/nonexistent"},
         out.string());
-    EXPECT_EQ(program.nextErrorLine(), "veltranectl: waiting for /dev/hidraw0 (serial SIM0001), "
-                                       "which another program is using (up to 10 s)");
+    EXPECT_EQ(program.nextErrorLine(),
+              "veltranectl: waiting for /dev/hidraw0 (serial \"SIM0001\"), "
+              "which another program is using (up to 10 s)");
     EXPECT_TRUE(commands("hidraw0").empty());
     close(node);
 
     EXPECT_EQ(program.wait(), 0);
     EXPECT_EQ(program.restOfErrors(), "");
-    EXPECT_EQ(readFile(out), "/dev/hidraw0 (serial SIM0001): written and verified\n");
+    EXPECT_EQ(readFile(out), "/dev/hidraw0 (serial \"SIM0001\"): written and verified\n");
     EXPECT_EQ(commands("hidraw0"), reads() + writesOf(target) + reads());
 }
 

@@ -60,7 +60,7 @@ TEST_F(RealHidWineCli, WriteEndsVerifiedAndReadsTheImageBack) {
     const std::string out = expectWriteEndsVerified();
 
     // Named by its interface path, which SetupAPI gives.
-    const std::string verified = " (serial SIM0001): written and verified\n";
+    const std::string verified = " (serial \"SIM0001\"): written and verified\n";
     EXPECT_EQ(out.rfind("\\\\?\\hid#", 0), 0u) << out;
     ASSERT_GT(out.size(), verified.size()) << out;
     EXPECT_EQ(out.substr(out.size() - verified.size()), verified) << out;

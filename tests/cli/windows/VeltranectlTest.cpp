@@ -111,7 +111,7 @@ TEST_F(VeltranectlOnWindows, WritesAnImageAndProvesItByReadingItBack) {
     const RunResult result = run({"write", path("target.bin")});
 
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, reader.path() + " (serial SN-7): written and verified\n");
+    EXPECT_EQ(result.out, reader.path() + " (serial \"SN-7\"): written and verified\n");
     EXPECT_EQ(bus.device(index).image, randomImage(7));
     std::string runs;
     for (const auto& [name, frame] : bus.commands()) {
