@@ -1,7 +1,5 @@
 #include "SettingsBinding.h"
 
-#include "FormBuilder.h"
-
 #include "config/Windows1252.h"
 
 #include <QAbstractButton>
@@ -12,8 +10,8 @@
 namespace app {
 namespace {
 
-template <typename Control> Control* boundControl(const QWidget& form, const std::string& name) {
-    return findControl<Control>(form, QString::fromStdString(name), "bound control");
+template <typename Control> Control* boundControl(const FormWidgets& widgets, std::size_t field) {
+    return widgets.control<Control>(form::settingRows()[field], "bound control");
 }
 
 } // namespace
@@ -22,7 +20,7 @@ void selectListEntry(QComboBox& list, int index) {
     list.setCurrentIndex(index >= 0 && index < list.count() ? index : -1);
 }
 
-config::Settings readSettings(const QWidget& form) {
+config::Settings readSettings(const FormWidgets& widgets) {
     using config::FieldKind;
     config::Settings settings;
     const auto& fields = config::settingFields();
@@ -32,22 +30,22 @@ config::Settings readSettings(const QWidget& form) {
         case FieldKind::Bit:
         case FieldKind::Switch:
         case FieldKind::SwitchOff:
-            settings.values[i] = boundControl<QAbstractButton>(form, field.name)->isChecked();
+            settings.values[i] = boundControl<QAbstractButton>(widgets, i)->isChecked();
             break;
         case FieldKind::TrackCode:
         case FieldKind::ListCode:
-            settings.values[i] = boundControl<QComboBox>(form, field.name)->currentIndex();
+            settings.values[i] = boundControl<QComboBox>(widgets, i)->currentIndex();
             break;
         case FieldKind::Text:
-            settings.values[i] = config::toWindows1252(
-                boundControl<QLineEdit>(form, field.name)->text().toStdU16String());
+            settings.values[i] =
+                config::toWindows1252(boundControl<QLineEdit>(widgets, i)->text().toStdU16String());
             break;
         }
     }
     return settings;
 }
 
-void showSettings(QWidget& form, const config::Settings& settings) {
+void showSettings(const FormWidgets& widgets, const config::Settings& settings) {
     using config::FieldKind;
     const auto& fields = config::settingFields();
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -57,7 +55,7 @@ void showSettings(QWidget& form, const config::Settings& settings) {
         case FieldKind::Bit:
         case FieldKind::Switch:
         case FieldKind::SwitchOff: {
-            auto* const button = boundControl<QAbstractButton>(form, field.name);
+            auto* const button = boundControl<QAbstractButton>(widgets, i);
             const bool checked = std::get<bool>(value);
             // A radio button is only ever checked; checking its partner clears it.
             if (checked || !button->autoExclusive())
@@ -66,10 +64,10 @@ void showSettings(QWidget& form, const config::Settings& settings) {
         }
         case FieldKind::TrackCode:
         case FieldKind::ListCode:
-            selectListEntry(*boundControl<QComboBox>(form, field.name), std::get<int>(value));
+            selectListEntry(*boundControl<QComboBox>(widgets, i), std::get<int>(value));
             break;
         case FieldKind::Text:
-            boundControl<QLineEdit>(form, field.name)
+            boundControl<QLineEdit>(widgets, i)
                 ->setText(QString::fromStdU16String(
                     config::fromWindows1252(std::get<std::string>(value))));
             break;

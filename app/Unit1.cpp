@@ -4,7 +4,6 @@
 #include "Application.h"
 #include "Fonts.h"
 #include "FormBuilder.h"
-#include "FormLayout.h"
 #include "SettingsBinding.h"
 
 #include "config/ConfigParameter.h"
@@ -31,9 +30,7 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The client area of the window at 96 dpi; the controls reach 681 x 697 of it.
-constexpr QSize ClientSize(687, 705);
-constexpr int ProgressStep = 3;
+constexpr QSize ClientSize(form::ClientSize.width, form::ClientSize.height);
 
 const std::string DownloadHeader = "==> Download ConfigParameter To Reader...";
 const std::string LoadHeader = "==>Load ConfigParameter From Reader...";
@@ -49,7 +46,7 @@ constexpr std::chrono::microseconds WakeAhead{500};
 
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
-QWidget* buildClientArea(QWidget* window) {
+app::FormWidgets buildClientArea(QWidget* window) {
     window->setFont(app::windowFont());
     auto* const scroll = new QScrollArea(window);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -59,29 +56,30 @@ QWidget* buildClientArea(QWidget* window) {
     layout->addWidget(scroll);
 
     auto* const client = new QWidget;
-    client->setObjectName(app::WindowName + "Client");
+    client->setObjectName(QString::fromUtf8(form::WindowName) + "Client");
     client->setFixedSize(ClientSize);
-    app::buildForm(client, app::formLayout());
-    app::nameControls(*client);
+    app::FormWidgets widgets = app::buildForm(client);
+    app::nameControls(widgets);
     scroll->setWidget(client);
-    return client;
+    return widgets;
 }
 
 } // namespace
 
 TForm1::TForm1(QWidget* owner)
     : QWidget(owner, Qt::Window)
-    , Client(buildClientArea(this))
-    , PageControlTrack(app::findControl<QTabWidget>(*Client, "PageControlTrack"))
-    , Memo1(app::findControl<QPlainTextEdit>(*Client, "Memo1"))
-    , ProgressBar1(app::findControl<QProgressBar>(*Client, "ProgressBar1"))
-    , ButtonDefault(app::findControl<QPushButton>(*Client, "ButtonDefault"))
-    , ButtonDownload(app::findControl<QPushButton>(*Client, "ButtonDownload"))
-    , ButtonLoad(app::findControl<QPushButton>(*Client, "ButtonLoad"))
-    , ButtonStop(app::findControl<QPushButton>(*Client, "ButtonStop"))
+    , widgets_(buildClientArea(this))
+    , Client(widgets_.root())
+    , PageControlTrack(widgets_.control<QTabWidget>("PageControlTrack"))
+    , Memo1(widgets_.control<QPlainTextEdit>("Memo1"))
+    , ProgressBar1(widgets_.control<QProgressBar>("ProgressBar1"))
+    , ButtonDefault(widgets_.control<QPushButton>("ButtonDefault"))
+    , ButtonDownload(widgets_.control<QPushButton>("ButtonDownload"))
+    , ButtonLoad(widgets_.control<QPushButton>("ButtonLoad"))
+    , ButtonStop(widgets_.control<QPushButton>("ButtonStop"))
     , Timer2(new QTimer(this)) {
     Form1 = this;
-    setObjectName(app::WindowName);
+    setObjectName(QString::fromUtf8(form::WindowName));
     setWindowTitle(QStringLiteral("Veltrane"));
     setBackgroundRole(QPalette::Button);
     resize(ClientSize);
@@ -92,7 +90,7 @@ TForm1::TForm1(QWidget* owner)
     bindClick(ButtonStop, &TForm1::ButtonStopClick);
 
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1);
+    Timer2->setInterval(form::FocusDelay);
     connect(Timer2, &QTimer::timeout, this,
             [this] { app::runGuarded([this] { Timer2Timer(Timer2); }); });
     Timer2->start();
@@ -151,11 +149,11 @@ void TForm1::ButtonStopClick(QObject*) {
 }
 
 void TForm1::ButtonSetBuffClick(QObject*) {
-    config::encodeSettings(app::readSettings(*Client), config::ConfigBuffer);
+    config::encodeSettings(app::readSettings(widgets_), config::ConfigBuffer);
 }
 
 void TForm1::ButtonGetBuffClick(QObject*) {
-    app::showSettings(*Client, config::decodeSettings(config::ConfigBuffer));
+    app::showSettings(widgets_, config::decodeSettings(config::ConfigBuffer));
 }
 
 void TForm1::ButtonDefaultClick(QObject* Sender) {
@@ -197,7 +195,7 @@ void TForm1::showProgress() {
 }
 
 void TForm1::stepProgress() {
-    ProgressBar1->setValue(ProgressBar1->value() + ProgressStep);
+    ProgressBar1->setValue(ProgressBar1->value() + form::ProgressStep);
     ProgressBar1->repaint();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FormWidgets.h"
+
 #include "transfer/Transfer.h"
 
 #include <QWidget>
@@ -14,8 +16,11 @@ class QTabWidget;
 class QTimer;
 
 // The main window: every setting of the reader, the log, and the transfer buttons.
-// Controls are found by their object names; the members below are the ones the handlers use.
+// The members below are the controls the handlers use.
 class TForm1 : public QWidget, private transfer::TransferObserver, private transfer::Pacer {
+    // Built first: every control of the window, by its row of the layout.
+    const app::FormWidgets widgets_;
+
 public:
     explicit TForm1(QWidget* owner = nullptr);
     ~TForm1() override;
