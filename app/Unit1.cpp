@@ -4,10 +4,11 @@
 #include "Application.h"
 #include "Fonts.h"
 #include "FormBuilder.h"
-#include "SettingsBinding.h"
 
 #include "config/ConfigParameter.h"
 #include "config/Settings.h"
+#include "form/SettingsBinding.h"
+#include "form/Texts.h"
 #include "reader/HidLibrary.h"
 #include "reader/ReaderBlockCommands.h"
 #include "reader/ReaderConnection.h"
@@ -32,10 +33,6 @@ namespace {
 
 constexpr QSize ClientSize(form::ClientSize.width, form::ClientSize.height);
 
-const std::string DownloadHeader = "==> Download ConfigParameter To Reader...";
-const std::string LoadHeader = "==>Load ConfigParameter From Reader...";
-const std::string TransferOk = "     OK!";
-const std::string TransferError = "     Error!";
 // A failed transfer holds the window this long before it says so.
 constexpr std::chrono::milliseconds ErrorPause{1000};
 
@@ -80,7 +77,7 @@ TForm1::TForm1(QWidget* owner)
     , Timer2(new QTimer(this)) {
     Form1 = this;
     setObjectName(QString::fromUtf8(form::WindowName));
-    setWindowTitle(QStringLiteral("Veltrane"));
+    setWindowTitle(QString::fromUtf8(form::text::WindowCaption));
     setBackgroundRole(QPalette::Button);
     resize(ClientSize);
 
@@ -116,9 +113,8 @@ TForm1::~TForm1() {
 void TForm1::FormCreate(QObject*) {
     reader::HidLibrary = reader::LoadHidLibrary(hidLibraryFile());
     if (!reader::HidLibrary) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
-                        QStringLiteral("Couldn't find one or more HID entry points!"),
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Information, QString::fromUtf8(form::text::InformationTitle),
+                        QString::fromUtf8(form::text::MissingHidLibrary), QMessageBox::Ok);
         box.exec();
     }
 }
@@ -149,19 +145,18 @@ void TForm1::ButtonStopClick(QObject*) {
 }
 
 void TForm1::ButtonSetBuffClick(QObject*) {
-    config::encodeSettings(app::readSettings(widgets_), config::ConfigBuffer);
+    config::encodeSettings(form::readSettings(controls_), config::ConfigBuffer);
 }
 
 void TForm1::ButtonGetBuffClick(QObject*) {
-    app::showSettings(widgets_, config::decodeSettings(config::ConfigBuffer));
+    form::showSettings(controls_, config::decodeSettings(config::ConfigBuffer));
 }
 
 void TForm1::ButtonDefaultClick(QObject* Sender) {
     config::ConfigBuffer = config::DefaultConfig;
     ButtonGetBuffClick(Sender);
-    appendLog("==> Reload Default ConfigParameter !");
-    appendLog("    OK!");
-    appendLog("");
+    for (const std::string_view line : form::text::ResetLines)
+        appendLog(line);
 }
 
 void TForm1::ButtonDownloadClick(QObject* Sender) {
@@ -180,8 +175,8 @@ void TForm1::ButtonLoadClick(QObject*) {
     static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, *this, *this));
 }
 
-void TForm1::appendLog(const std::string& line) {
-    Memo1->appendPlainText(QString::fromStdString(line));
+void TForm1::appendLog(std::string_view line) {
+    Memo1->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
     // The newest line is the one the operator waits for, wherever the log was scrolled to.
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
@@ -217,7 +212,8 @@ void TForm1::holdUntil(std::chrono::steady_clock::time_point end) {
 void TForm1::started(transfer::TransferKind kind) {
     pausesFrom_ = std::chrono::steady_clock::now();
     showProgress();
-    appendLog(kind == transfer::TransferKind::Download ? DownloadHeader : LoadHeader);
+    appendLog(kind == transfer::TransferKind::Download ? form::text::DownloadHeader
+                                                       : form::text::LoadHeader);
 }
 
 void TForm1::stepDone(std::size_t) {
@@ -227,14 +223,14 @@ void TForm1::stepDone(std::size_t) {
 // The log tells only whether the whole transfer went through, never which command failed or why.
 void TForm1::finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) {
     if (outcome.succeeded()) {
-        appendLog(TransferOk);
+        appendLog(form::text::TransferOk);
         if (kind == transfer::TransferKind::Load)
             ButtonGetBuffClick(this);
     } else {
         pause(ErrorPause);
-        appendLog(TransferError);
+        appendLog(form::text::TransferError);
     }
-    appendLog("");
+    appendLog(form::text::GroupEnd);
     hideProgress();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoundControls.h"
 #include "FormWidgets.h"
 
 #include "transfer/Transfer.h"
@@ -7,7 +8,7 @@
 #include <QWidget>
 
 #include <chrono>
-#include <string>
+#include <string_view>
 
 class QPlainTextEdit;
 class QProgressBar;
@@ -20,6 +21,7 @@ class QTimer;
 class TForm1 : public QWidget, private transfer::TransferObserver, private transfer::Pacer {
     // Built first: every control of the window, by its row of the layout.
     const app::FormWidgets widgets_;
+    app::BoundControls controls_{widgets_};
 
 public:
     explicit TForm1(QWidget* owner = nullptr);
@@ -56,7 +58,7 @@ private:
     // Connects a button's click to a handler, with the button as sender.
     void bindClick(QPushButton* button, void (TForm1::*handler)(QObject*));
 
-    void appendLog(const std::string& line);
+    void appendLog(std::string_view line);
     void showProgress();
     void stepProgress();
     void hideProgress();
