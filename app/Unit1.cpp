@@ -25,21 +25,12 @@
 #include <QVBoxLayout>
 
 #include <string>
-#include <thread>
 
 TForm1* Form1 = nullptr;
 
 namespace {
 
 constexpr QSize ClientSize(form::ClientSize.width, form::ClientSize.height);
-
-// A failed transfer holds the window this long before it says so.
-constexpr std::chrono::milliseconds ErrorPause{1000};
-
-// The system wakes a sleeping thread some tens of microseconds after the time asked for, and
-// later on a busy machine; over the 32 gaps of a transfer that adds up. So the window sleeps to
-// this much short of a pause's end and waits out the rest awake.
-constexpr std::chrono::microseconds WakeAhead{500};
 
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
@@ -64,6 +55,9 @@ app::FormWidgets buildClientArea(QWidget* window) {
 } // namespace
 
 TForm1::TForm1(QWidget* owner)
+    : TForm1(form::WindowSeams{}, owner) {}
+
+TForm1::TForm1(const form::WindowSeams& seams, QWidget* owner)
     : QWidget(owner, Qt::Window)
     , widgets_(buildClientArea(this))
     , Client(widgets_.root())
@@ -74,7 +68,9 @@ TForm1::TForm1(QWidget* owner)
     , ButtonDownload(widgets_.control<QPushButton>("ButtonDownload"))
     , ButtonLoad(widgets_.control<QPushButton>("ButtonLoad"))
     , ButtonStop(widgets_.control<QPushButton>("ButtonStop"))
-    , Timer2(new QTimer(this)) {
+    , Timer2(new QTimer(this))
+    , hidLibraryFile_(seams.hidLibraryFile)
+    , pacer_(seams.clock) {
     Form1 = this;
     setObjectName(QString::fromUtf8(form::WindowName));
     setWindowTitle(QString::fromUtf8(form::text::WindowCaption));
@@ -111,7 +107,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate(QObject*) {
-    reader::HidLibrary = reader::LoadHidLibrary(hidLibraryFile());
+    reader::HidLibrary = reader::LoadHidLibrary(hidLibraryFile_.c_str());
     if (!reader::HidLibrary) {
         QMessageBox box(QMessageBox::Information, QString::fromUtf8(form::text::InformationTitle),
                         QString::fromUtf8(form::text::MissingHidLibrary), QMessageBox::Ok);
@@ -126,10 +122,6 @@ void TForm1::FormClose(QObject*) {
 void TForm1::closeEvent(QCloseEvent* event) {
     FormClose(this);
     QWidget::closeEvent(event);
-}
-
-const char* TForm1::hidLibraryFile() const {
-    return reader::HidLibraryFile;
 }
 
 void TForm1::Timer2Timer(QObject*) {
@@ -166,13 +158,13 @@ void TForm1::ButtonDownloadClick(QObject* Sender) {
     const reader::ReaderSession session;
     reader::ReaderBlockCommands commands;
     // finished() has logged the outcome; nothing else depends on it.
-    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, commands, *this, *this));
+    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, commands, pacer_, *this));
 }
 
 void TForm1::ButtonLoadClick(QObject*) {
     const reader::ReaderSession session;
     reader::ReaderBlockCommands commands;
-    static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, *this, *this));
+    static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, pacer_, *this));
 }
 
 void TForm1::appendLog(std::string_view line) {
@@ -199,18 +191,8 @@ void TForm1::hideProgress() {
     ProgressBar1->hide();
 }
 
-void TForm1::pause(std::chrono::milliseconds duration) {
-    holdUntil(pausesFrom_ + duration);
-}
-
-void TForm1::holdUntil(std::chrono::steady_clock::time_point end) {
-    std::this_thread::sleep_until(end - WakeAhead);
-    while (std::chrono::steady_clock::now() < end) {
-    }
-}
-
 void TForm1::started(transfer::TransferKind kind) {
-    pausesFrom_ = std::chrono::steady_clock::now();
+    pacer_.restart();
     showProgress();
     appendLog(kind == transfer::TransferKind::Download ? form::text::DownloadHeader
                                                        : form::text::LoadHeader);
@@ -227,17 +209,9 @@ void TForm1::finished(transfer::TransferKind kind, const transfer::TransferOutco
         if (kind == transfer::TransferKind::Load)
             ButtonGetBuffClick(this);
     } else {
-        pause(ErrorPause);
+        pacer_.pauseAfterFailure();
         appendLog(form::text::TransferError);
     }
     appendLog(form::text::GroupEnd);
     hideProgress();
-}
-
-void TForm1::exchangeEnded() {
-    pausesFrom_ = std::chrono::steady_clock::now();
-}
-
-void TForm1::waitBeforeBlock() {
-    pause(reader::BlockCommandGap);
 }

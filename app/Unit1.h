@@ -3,11 +3,13 @@
 #include "BoundControls.h"
 #include "FormWidgets.h"
 
+#include "form/GapPacer.h"
+#include "form/WindowSeams.h"
 #include "transfer/Transfer.h"
 
 #include <QWidget>
 
-#include <chrono>
+#include <string>
 #include <string_view>
 
 class QPlainTextEdit;
@@ -18,13 +20,15 @@ class QTimer;
 
 // The main window: every setting of the reader, the log, and the transfer buttons.
 // The members below are the controls the handlers use.
-class TForm1 : public QWidget, private transfer::TransferObserver, private transfer::Pacer {
+class TForm1 : public QWidget, private transfer::TransferObserver {
     // Built first: every control of the window, by its row of the layout.
     const app::FormWidgets widgets_;
     app::BoundControls controls_{widgets_};
 
 public:
     explicit TForm1(QWidget* owner = nullptr);
+    // With the clock of its pauses and the HID library's file given.
+    explicit TForm1(const form::WindowSeams& seams, QWidget* owner = nullptr);
     ~TForm1() override;
 
     // Event handlers; the sender is ignored.
@@ -51,9 +55,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-    // The HID library's file, given to the dynamic loader as it stands.
-    virtual const char* hidLibraryFile() const;
-
 private:
     // Connects a button's click to a handler, with the button as sender.
     void bindClick(QPushButton* button, void (TForm1::*handler)(QObject*));
@@ -62,24 +63,15 @@ private:
     void showProgress();
     void stepProgress();
     void hideProgress();
-    // Blocks the window on purpose, until duration has passed since the transfer's last exchange
-    // with the reader ended (since it started, before the first): a transfer runs to its end
-    // before any other input, and the window's own work after a reply falls inside the pause.
-    virtual void pause(std::chrono::milliseconds duration);
-    // Returns at end: sleeps to just short of it and waits out the rest awake.
-    virtual void holdUntil(std::chrono::steady_clock::time_point end);
-
     // A transfer's events, as the log lines and the progress bar show them.
     void started(transfer::TransferKind kind) override;
     void stepDone(std::size_t done) override;
     void finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) override;
 
-    // The reader's pace: the gap before each block command, counted from the last reply.
-    void exchangeEnded() override;
-    void waitBeforeBlock() override;
-
-    // Where the transfer's pauses count from.
-    std::chrono::steady_clock::time_point pausesFrom_;
+    const std::string hidLibraryFile_;
+    // Blocks the window on purpose during a transfer, which runs to its end before any other
+    // input.
+    form::GapPacer pacer_;
 };
 
 // The one main window, valid while it exists.

@@ -25,12 +25,6 @@
 
 namespace {
 
-// The window as the program runs it, bound to the simulated reader by the library's path.
-class BenchForm : public TForm1 {
-protected:
-    const char* hidLibraryFile() const override { return SIMREADER_LIBRARY; }
-};
-
 struct Transfer {
     const char* name;
     QPushButton* const TForm1::*button;
@@ -142,7 +136,8 @@ int main(int argc, char** argv) {
 
     const SimReader sim(SIMREADER_LIBRARY);
     sim.load_default_bus();
-    BenchForm form;
+    // The window as the program runs it, bound to the simulated reader by the library's path.
+    TForm1 form(form::WindowSeams{.hidLibraryFile = SIMREADER_LIBRARY});
     form.FormCreate(&form);
     form.show();
     waitUntilExposed(form);

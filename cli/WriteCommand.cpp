@@ -11,7 +11,7 @@
 #include "cli/Json.h"
 #include "cli/ProgressBar.h"
 #include "cli/ReaderAccess.h"
-#include "cli/ReaderPacer.h"
+#include "form/GapPacer.h"
 #include "reader/ReaderBlockCommands.h"
 #include "reader/ReaderConnection.h"
 #include "transfer/VerifiedWrite.h"
@@ -129,7 +129,7 @@ void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& b
     const config::ConfigParameter target = targetImage(file, current);
 
     reader::ReaderBlockCommands commands;
-    ReaderPacer pacer;
+    form::GapPacer pacer;
     ProgressBar bar(session.console().err, session.console().errIsTerminal);
     try {
         const transfer::VerifiedWriteOutcome outcome =
