@@ -5,14 +5,8 @@
 #include "Fonts.h"
 #include "FormBuilder.h"
 
-#include "config/ConfigParameter.h"
-#include "config/Settings.h"
 #include "form/SettingsBinding.h"
 #include "form/Texts.h"
-#include "reader/HidLibrary.h"
-#include "reader/ReaderBlockCommands.h"
-#include "reader/ReaderConnection.h"
-#include "reader/ReaderProtocol.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -24,13 +18,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <string>
-
 TForm1* Form1 = nullptr;
 
 namespace {
 
 constexpr QSize ClientSize(form::ClientSize.width, form::ClientSize.height);
+
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
@@ -44,7 +40,7 @@ app::FormWidgets buildClientArea(QWidget* window) {
     layout->addWidget(scroll);
 
     auto* const client = new QWidget;
-    client->setObjectName(QString::fromUtf8(form::WindowName) + "Client");
+    client->setObjectName(qText(form::WindowName) + "Client");
     client->setFixedSize(ClientSize);
     app::FormWidgets widgets = app::buildForm(client);
     app::nameControls(widgets);
@@ -69,11 +65,10 @@ TForm1::TForm1(const form::WindowSeams& seams, QWidget* owner)
     , ButtonLoad(widgets_.control<QPushButton>("ButtonLoad"))
     , ButtonStop(widgets_.control<QPushButton>("ButtonStop"))
     , Timer2(new QTimer(this))
-    , hidLibraryFile_(seams.hidLibraryFile)
-    , pacer_(seams.clock) {
+    , flow_(*this, seams) {
     Form1 = this;
-    setObjectName(QString::fromUtf8(form::WindowName));
-    setWindowTitle(QString::fromUtf8(form::text::WindowCaption));
+    setObjectName(qText(form::WindowName));
+    setWindowTitle(qText(form::text::WindowCaption));
     setBackgroundRole(QPalette::Button);
     resize(ClientSize);
 
@@ -107,16 +102,11 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate(QObject*) {
-    reader::HidLibrary = reader::LoadHidLibrary(hidLibraryFile_.c_str());
-    if (!reader::HidLibrary) {
-        QMessageBox box(QMessageBox::Information, QString::fromUtf8(form::text::InformationTitle),
-                        QString::fromUtf8(form::text::MissingHidLibrary), QMessageBox::Ok);
-        box.exec();
-    }
+    flow_.bindHidLibrary();
 }
 
 void TForm1::FormClose(QObject*) {
-    reader::ReleaseHidLibrary();
+    flow_.releaseHidLibrary();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -127,51 +117,47 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::Timer2Timer(QObject*) {
     // Before the window is shown this only makes the log the window's focus widget, which it
     // becomes the moment the window is shown and activated.
-    Memo1->setFocus();
+    focusLog();
     Timer2->stop();
 }
 
 void TForm1::ButtonStopClick(QObject*) {
-    Memo1->clear();
-    Memo1->setFocus();
+    flow_.clear();
 }
 
 void TForm1::ButtonSetBuffClick(QObject*) {
-    config::encodeSettings(form::readSettings(controls_), config::ConfigBuffer);
+    flow_.encode();
 }
 
 void TForm1::ButtonGetBuffClick(QObject*) {
-    form::showSettings(controls_, config::decodeSettings(config::ConfigBuffer));
+    flow_.decode();
 }
 
-void TForm1::ButtonDefaultClick(QObject* Sender) {
-    config::ConfigBuffer = config::DefaultConfig;
-    ButtonGetBuffClick(Sender);
-    for (const std::string_view line : form::text::ResetLines)
-        appendLog(line);
+void TForm1::ButtonDefaultClick(QObject*) {
+    flow_.resetToDefaults();
 }
 
-void TForm1::ButtonDownloadClick(QObject* Sender) {
-    ButtonSetBuffClick(Sender);
-    // Locks the reader before any command reaches it and keeps a reconnect on that reader; a
-    // reader that another program holds makes the download fail like any other failure.
-    const reader::ReaderSession session;
-    reader::ReaderBlockCommands commands;
-    // finished() has logged the outcome; nothing else depends on it.
-    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, commands, pacer_, *this));
+void TForm1::ButtonDownloadClick(QObject*) {
+    flow_.download();
 }
 
 void TForm1::ButtonLoadClick(QObject*) {
-    const reader::ReaderSession session;
-    reader::ReaderBlockCommands commands;
-    static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, pacer_, *this));
+    flow_.load();
 }
 
-void TForm1::appendLog(std::string_view line) {
-    Memo1->appendPlainText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+void TForm1::appendLogLine(std::string_view line) {
+    Memo1->appendPlainText(qText(line));
     // The newest line is the one the operator waits for, wherever the log was scrolled to.
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
+}
+
+void TForm1::clearLog() {
+    Memo1->clear();
+}
+
+void TForm1::focusLog() {
+    Memo1->setFocus();
 }
 
 void TForm1::showProgress() {
@@ -191,27 +177,15 @@ void TForm1::hideProgress() {
     ProgressBar1->hide();
 }
 
-void TForm1::started(transfer::TransferKind kind) {
-    pacer_.restart();
-    showProgress();
-    appendLog(kind == transfer::TransferKind::Download ? form::text::DownloadHeader
-                                                       : form::text::LoadHeader);
+void TForm1::showSettings(const config::Settings& settings) {
+    form::showSettings(controls_, settings);
 }
 
-void TForm1::stepDone(std::size_t) {
-    stepProgress();
+config::Settings TForm1::readSettings() {
+    return form::readSettings(controls_);
 }
 
-// The log tells only whether the whole transfer went through, never which command failed or why.
-void TForm1::finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) {
-    if (outcome.succeeded()) {
-        appendLog(form::text::TransferOk);
-        if (kind == transfer::TransferKind::Load)
-            ButtonGetBuffClick(this);
-    } else {
-        pacer_.pauseAfterFailure();
-        appendLog(form::text::TransferError);
-    }
-    appendLog(form::text::GroupEnd);
-    hideProgress();
+void TForm1::showInformation(std::string_view title, std::string_view text) {
+    QMessageBox box(QMessageBox::Information, qText(title), qText(text), QMessageBox::Ok);
+    box.exec();
 }

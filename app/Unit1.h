@@ -3,13 +3,12 @@
 #include "BoundControls.h"
 #include "FormWidgets.h"
 
-#include "form/GapPacer.h"
+#include "form/WindowFlow.h"
 #include "form/WindowSeams.h"
-#include "transfer/Transfer.h"
+#include "form/WindowView.h"
 
 #include <QWidget>
 
-#include <string>
 #include <string_view>
 
 class QPlainTextEdit;
@@ -18,9 +17,10 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
-// The main window: every setting of the reader, the log, and the transfer buttons.
-// The members below are the controls the handlers use.
-class TForm1 : public QWidget, private transfer::TransferObserver {
+// The main window: every setting of the reader, the log, and the transfer buttons, as Qt shows
+// them. What the handlers do is form::WindowFlow's; this class is its view. The members below
+// are the controls the handlers use.
+class TForm1 : public QWidget, private form::WindowView {
     // Built first: every control of the window, by its row of the layout.
     const app::FormWidgets widgets_;
     app::BoundControls controls_{widgets_};
@@ -59,19 +59,18 @@ private:
     // Connects a button's click to a handler, with the button as sender.
     void bindClick(QPushButton* button, void (TForm1::*handler)(QObject*));
 
-    void appendLog(std::string_view line);
-    void showProgress();
-    void stepProgress();
-    void hideProgress();
-    // A transfer's events, as the log lines and the progress bar show them.
-    void started(transfer::TransferKind kind) override;
-    void stepDone(std::size_t done) override;
-    void finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) override;
+    // The view that the flow drives.
+    void appendLogLine(std::string_view line) override;
+    void clearLog() override;
+    void focusLog() override;
+    void showProgress() override;
+    void stepProgress() override;
+    void hideProgress() override;
+    void showSettings(const config::Settings& settings) override;
+    config::Settings readSettings() override;
+    void showInformation(std::string_view title, std::string_view text) override;
 
-    const std::string hidLibraryFile_;
-    // Blocks the window on purpose during a transfer, which runs to its end before any other
-    // input.
-    form::GapPacer pacer_;
+    form::WindowFlow flow_;
 };
 
 // The one main window, valid while it exists.
