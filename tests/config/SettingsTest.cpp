@@ -188,16 +188,16 @@ TEST(SettingFields, KeysAreUniqueAndFollowTheScheme) {
 TEST(SettingFields, EveryListNamesItsChoices) {
     const std::vector<std::string> tracks = {"Disable", "Enable",
                                              "Enable/Required (Error if blank) "};
+    // clang-format off
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"ComboBoxTK1", tracks},
-        {"ComboBoxTK2", tracks},
-        {"ComboBoxTK3", tracks},
-        {"ComboBoxError",
-         {"Not send any data", "Send Good Track Data only", "Send TrackData + ErrorMsg",
-          "Send TrackData+ErrorMsg+EmptyMsg"}},
-        {"ComboBoxEnter", {"none", "for each track [ENTER1]", "for a swipe date [ENTER2]", ""}},
+        {"ComboBoxTK1",       tracks},
+        {"ComboBoxTK2",       tracks},
+        {"ComboBoxTK3",       tracks},
+        {"ComboBoxError",     {"Not send any data", "Send Good Track Data only", "Send TrackData + ErrorMsg", "Send TrackData+ErrorMsg+EmptyMsg"}},
+        {"ComboBoxEnter",     {"none", "for each track [ENTER1]", "for a swipe date [ENTER2]", ""}},
         {"RadioButtonALTKEY", {"key_map", "alt_asc"}},
     };
+    // clang-format on
     std::map<std::string, std::vector<std::string>> withChoices;
     for (const SettingField& field : config::settingFields()) {
         const bool list = field.kind == FieldKind::TrackCode || field.kind == FieldKind::ListCode;

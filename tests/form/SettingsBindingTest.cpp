@@ -54,20 +54,21 @@ config::ConfigParameter filled(std::uint8_t value) {
 // image before it left in the controls.
 TEST(SettingsBinding, EveryImageReadsBackAsItWasShown) {
     using namespace config::offset;
+    // clang-format off
     const std::vector<std::pair<std::string, config::ConfigParameter>> images = {
-        {"default", config::DefaultConfig},
-        {"all 0xFF", filled(0xFF)},
-        {"all zero", filled(0x00)},
-        {"alt keypress 7", withBytes({{KeypressMode, 7}})},
-        {"key map keypress", withBytes({{KeypressMode, 0}})},
-        {"codes of no entry",
-         withBytes({{TrackIdModes, 0x5C}, {TrackErrorMode, 9}, {AddEnterMode, 3}})},
-        {"random 1", randomImage(1)},
-        {"random 2", randomImage(2)},
+        {"default",                config::DefaultConfig},
+        {"all 0xFF",               filled(0xFF)},
+        {"all zero",               filled(0x00)},
+        {"alt keypress 7",         withBytes({{KeypressMode, 7}})},
+        {"key map keypress",       withBytes({{KeypressMode, 0}})},
+        {"codes of no entry",      withBytes({{TrackIdModes, 0x5C}, {TrackErrorMode, 9}, {AddEnterMode, 3}})},
+        {"random 1",               randomImage(1)},
+        {"random 2",               randomImage(2)},
         {"every text byte, first", imagesHoldingEveryTextByte().at(0)},
-        {"every text byte, last", imagesHoldingEveryTextByte().at(1)},
-        {"default again", config::DefaultConfig},
+        {"every text byte, last",  imagesHoldingEveryTextByte().at(1)},
+        {"default again",          config::DefaultConfig},
     };
+    // clang-format on
     PlainControls controls;
     for (const auto& [name, image] : images) {
         SCOPED_TRACE(name);
