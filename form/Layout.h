@@ -36,9 +36,20 @@ enum ControlFlag : unsigned {
 
 // The font a control is drawn in: every control takes the window's, but the settings' edits.
 enum class FontRole {
-    Window,       // a small sans-serif, 11 pixels high
-    SettingsEdit, // fixed width, 11 pixels high
+    Window,       // a small sans-serif
+    SettingsEdit, // fixed width
 };
+
+// A role's font: its family, and its characters' height in pixels at 96 dpi. A front end without
+// the family takes the nearest it has.
+struct Font {
+    std::string_view family;
+    int pixelHeight;
+};
+
+constexpr Font fontOf(FontRole role) {
+    return role == FontRole::SettingsEdit ? Font{"Courier", 11} : Font{"MS Sans Serif", 11};
+}
 
 // Pixels at 96 dpi; a front end scales them for another setting.
 struct Rect {
