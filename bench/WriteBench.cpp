@@ -5,6 +5,8 @@
 // 10 ms gaps the reader needs between those 97 commands.
 //
 // Takes Google Benchmark's flags; scripts/bench runs it with repetitions and prints the medians.
+#include "ReaderSpan.h"
+
 #include "cli/Console.h"
 #include "cli/Run.h"
 #include "config/ConfigParameter.h"
@@ -31,15 +33,6 @@ namespace fs = std::filesystem;
 constexpr int Blocks = static_cast<int>(config::BlockCount);
 // The read, the erase, the writes and the read-back.
 constexpr int Commands = Blocks + 1 + Blocks + Blocks;
-
-double floorMs() {
-    return std::chrono::duration<double, std::milli>(reader::BlockCommandGap).count() *
-           (Commands - 1);
-}
-
-double msBetween(long long fromNs, long long toNs) {
-    return static_cast<double>(toNs - fromNs) / 1e6;
-}
 
 // A folder of the benchmark's own for the backups and the reader locks, gone at the end.
 class ScratchFolder {
@@ -73,31 +66,6 @@ fs::path writeImage(const fs::path& file, std::uint8_t seed) {
     return file;
 }
 
-// One run as the reader saw it: every command arrived and had its reply read.
-struct Span {
-    bool complete = false;
-    double ms = 0;
-    double longestGapMs = 0;
-};
-
-Span spanOf(const SimReader& sim, int first) {
-    Span span;
-    if (sim.command_count() - first != Commands) {
-        return span;
-    }
-    std::vector<SimReaderCommand> commands;
-    for (int i = first; i < sim.command_count(); ++i) {
-        commands.push_back(sim.command(i));
-    }
-    span.complete = std::ranges::all_of(commands, [](const auto& c) { return c.reply_ns != 0; });
-    span.ms = msBetween(commands.front().sent_ns, commands.back().reply_ns);
-    for (std::size_t i = 1; i < commands.size(); ++i) {
-        span.longestGapMs =
-            std::max(span.longestGapMs, msBetween(commands[i - 1].reply_ns, commands[i].sent_ns));
-    }
-    return span;
-}
-
 // Each run writes the image the reader does not hold, so that it is never up to date: images
 // are taken in turn, next counting across the runs.
 void runWrites(benchmark::State& state, const SimReader& sim, const std::vector<fs::path>& images,
@@ -109,36 +77,14 @@ void runWrites(benchmark::State& state, const SimReader& sim, const std::vector<
         cli::Console console{out, err};
         const int code = cli::run({"veltranectl", "write", images[next++ % images.size()].string()},
                                   console, SIMREADER_LIBRARY);
-        const Span span = spanOf(sim, first);
+        const Span span = spanOf(sim, first, Commands);
         if (code != 0 || !span.complete) {
             state.SkipWithError(("the write did not go through: " + err.str()).c_str());
             return;
         }
-        state.SetIterationTime(span.ms / 1000);
-        state.counters["floor_ratio"] = span.ms / floorMs();
-        state.counters["longest_gap_ms"] = span.longestGapMs;
+        record(state, span, Commands);
     }
 }
-
-// Prints Google Benchmark's table and a summary of the median.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter()
-        : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                std::printf("Verified write: median %.1f ms from first command to last reply = "
-                            "%.3f x its floor of %.0f ms (%lld runs, median longest gap %.2f ms)\n",
-                            run.GetAdjustedRealTime(), run.counters.at("floor_ratio").value,
-                            floorMs(), static_cast<long long>(run.repetitions),
-                            run.counters.at("longest_gap_ms").value);
-            }
-        }
-    }
-};
 
 } // namespace
 
@@ -165,8 +111,11 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    SummaryReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto& median : reporter.medians()) {
+        printMedian("Verified write", median, Commands);
+    }
     benchmark::Shutdown();
     return 0;
 }
