@@ -4,10 +4,10 @@
 
 namespace app {
 
-// The window's font: a small sans-serif, 11 pixels high.
+// The window's font (form::FontRole::Window), or the nearest one at hand.
 QFont windowFont();
 
-// The settings edit boxes' font: fixed width, 11 pixels high.
+// The settings edit boxes' font (form::FontRole::SettingsEdit), or the nearest one at hand.
 QFont editFont();
 
 } // namespace app

@@ -4,15 +4,9 @@
 #include "Application.h"
 #include "Fonts.h"
 #include "FormBuilder.h"
-#include "FormLayout.h"
-#include "SettingsBinding.h"
 
-#include "config/ConfigParameter.h"
-#include "config/Settings.h"
-#include "reader/HidLibrary.h"
-#include "reader/ReaderBlockCommands.h"
-#include "reader/ReaderConnection.h"
-#include "reader/ReaderProtocol.h"
+#include "form/SettingsBinding.h"
+#include "form/Texts.h"
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -24,32 +18,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <string>
-#include <thread>
-
 TForm1* Form1 = nullptr;
 
 namespace {
 
-// The client area of the window at 96 dpi; the controls reach 681 x 697 of it.
-constexpr QSize ClientSize(687, 705);
-constexpr int ProgressStep = 3;
+constexpr QSize ClientSize(form::ClientSize.width, form::ClientSize.height);
 
-const std::string DownloadHeader = "==> Download ConfigParameter To Reader...";
-const std::string LoadHeader = "==>Load ConfigParameter From Reader...";
-const std::string TransferOk = "     OK!";
-const std::string TransferError = "     Error!";
-// A failed transfer holds the window this long before it says so.
-constexpr std::chrono::milliseconds ErrorPause{1000};
-
-// The system wakes a sleeping thread some tens of microseconds after the time asked for, and
-// later on a busy machine; over the 32 gaps of a transfer that adds up. So the window sleeps to
-// this much short of a pause's end and waits out the rest awake.
-constexpr std::chrono::microseconds WakeAhead{500};
+QString qText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.
-QWidget* buildClientArea(QWidget* window) {
+app::FormWidgets buildClientArea(QWidget* window) {
     window->setFont(app::windowFont());
     auto* const scroll = new QScrollArea(window);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -59,30 +40,35 @@ QWidget* buildClientArea(QWidget* window) {
     layout->addWidget(scroll);
 
     auto* const client = new QWidget;
-    client->setObjectName(app::WindowName + "Client");
+    client->setObjectName(qText(form::WindowName) + "Client");
     client->setFixedSize(ClientSize);
-    app::buildForm(client, app::formLayout());
-    app::nameControls(*client);
+    app::FormWidgets widgets = app::buildForm(client);
+    app::nameControls(widgets);
     scroll->setWidget(client);
-    return client;
+    return widgets;
 }
 
 } // namespace
 
 TForm1::TForm1(QWidget* owner)
+    : TForm1(form::WindowSeams{}, owner) {}
+
+TForm1::TForm1(const form::WindowSeams& seams, QWidget* owner)
     : QWidget(owner, Qt::Window)
-    , Client(buildClientArea(this))
-    , PageControlTrack(app::findControl<QTabWidget>(*Client, "PageControlTrack"))
-    , Memo1(app::findControl<QPlainTextEdit>(*Client, "Memo1"))
-    , ProgressBar1(app::findControl<QProgressBar>(*Client, "ProgressBar1"))
-    , ButtonDefault(app::findControl<QPushButton>(*Client, "ButtonDefault"))
-    , ButtonDownload(app::findControl<QPushButton>(*Client, "ButtonDownload"))
-    , ButtonLoad(app::findControl<QPushButton>(*Client, "ButtonLoad"))
-    , ButtonStop(app::findControl<QPushButton>(*Client, "ButtonStop"))
-    , Timer2(new QTimer(this)) {
+    , widgets_(buildClientArea(this))
+    , Client(widgets_.root())
+    , PageControlTrack(widgets_.control<QTabWidget>("PageControlTrack"))
+    , Memo1(widgets_.control<QPlainTextEdit>("Memo1"))
+    , ProgressBar1(widgets_.control<QProgressBar>("ProgressBar1"))
+    , ButtonDefault(widgets_.control<QPushButton>("ButtonDefault"))
+    , ButtonDownload(widgets_.control<QPushButton>("ButtonDownload"))
+    , ButtonLoad(widgets_.control<QPushButton>("ButtonLoad"))
+    , ButtonStop(widgets_.control<QPushButton>("ButtonStop"))
+    , Timer2(new QTimer(this))
+    , flow_(*this, seams) {
     Form1 = this;
-    setObjectName(app::WindowName);
-    setWindowTitle(QStringLiteral("Veltrane"));
+    setObjectName(qText(form::WindowName));
+    setWindowTitle(qText(form::text::WindowCaption));
     setBackgroundRole(QPalette::Button);
     resize(ClientSize);
 
@@ -92,7 +78,7 @@ TForm1::TForm1(QWidget* owner)
     bindClick(ButtonStop, &TForm1::ButtonStopClick);
 
     Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(1);
+    Timer2->setInterval(form::FocusDelay);
     connect(Timer2, &QTimer::timeout, this,
             [this] { app::runGuarded([this] { Timer2Timer(Timer2); }); });
     Timer2->start();
@@ -116,17 +102,11 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate(QObject*) {
-    reader::HidLibrary = reader::LoadHidLibrary(hidLibraryFile());
-    if (!reader::HidLibrary) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Information"),
-                        QStringLiteral("Couldn't find one or more HID entry points!"),
-                        QMessageBox::Ok);
-        box.exec();
-    }
+    flow_.bindHidLibrary();
 }
 
 void TForm1::FormClose(QObject*) {
-    reader::ReleaseHidLibrary();
+    flow_.releaseHidLibrary();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -134,59 +114,50 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-const char* TForm1::hidLibraryFile() const {
-    return reader::HidLibraryFile;
-}
-
 void TForm1::Timer2Timer(QObject*) {
     // Before the window is shown this only makes the log the window's focus widget, which it
     // becomes the moment the window is shown and activated.
-    Memo1->setFocus();
+    focusLog();
     Timer2->stop();
 }
 
 void TForm1::ButtonStopClick(QObject*) {
-    Memo1->clear();
-    Memo1->setFocus();
+    flow_.clear();
 }
 
 void TForm1::ButtonSetBuffClick(QObject*) {
-    config::encodeSettings(app::readSettings(*Client), config::ConfigBuffer);
+    flow_.encode();
 }
 
 void TForm1::ButtonGetBuffClick(QObject*) {
-    app::showSettings(*Client, config::decodeSettings(config::ConfigBuffer));
+    flow_.decode();
 }
 
-void TForm1::ButtonDefaultClick(QObject* Sender) {
-    config::ConfigBuffer = config::DefaultConfig;
-    ButtonGetBuffClick(Sender);
-    appendLog("==> Reload Default ConfigParameter !");
-    appendLog("    OK!");
-    appendLog("");
+void TForm1::ButtonDefaultClick(QObject*) {
+    flow_.resetToDefaults();
 }
 
-void TForm1::ButtonDownloadClick(QObject* Sender) {
-    ButtonSetBuffClick(Sender);
-    // Locks the reader before any command reaches it and keeps a reconnect on that reader; a
-    // reader that another program holds makes the download fail like any other failure.
-    const reader::ReaderSession session;
-    reader::ReaderBlockCommands commands;
-    // finished() has logged the outcome; nothing else depends on it.
-    static_cast<void>(transfer::downloadImage(config::ConfigBuffer, commands, *this, *this));
+void TForm1::ButtonDownloadClick(QObject*) {
+    flow_.download();
 }
 
 void TForm1::ButtonLoadClick(QObject*) {
-    const reader::ReaderSession session;
-    reader::ReaderBlockCommands commands;
-    static_cast<void>(transfer::loadImage(config::ConfigBuffer, commands, *this, *this));
+    flow_.load();
 }
 
-void TForm1::appendLog(const std::string& line) {
-    Memo1->appendPlainText(QString::fromStdString(line));
+void TForm1::appendLogLine(std::string_view line) {
+    Memo1->appendPlainText(qText(line));
     // The newest line is the one the operator waits for, wherever the log was scrolled to.
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
+}
+
+void TForm1::clearLog() {
+    Memo1->clear();
+}
+
+void TForm1::focusLog() {
+    Memo1->setFocus();
 }
 
 void TForm1::showProgress() {
@@ -197,7 +168,7 @@ void TForm1::showProgress() {
 }
 
 void TForm1::stepProgress() {
-    ProgressBar1->setValue(ProgressBar1->value() + ProgressStep);
+    ProgressBar1->setValue(ProgressBar1->value() + form::ProgressStep);
     ProgressBar1->repaint();
 }
 
@@ -206,44 +177,15 @@ void TForm1::hideProgress() {
     ProgressBar1->hide();
 }
 
-void TForm1::pause(std::chrono::milliseconds duration) {
-    holdUntil(pausesFrom_ + duration);
+void TForm1::showSettings(const config::Settings& settings) {
+    form::showSettings(controls_, settings);
 }
 
-void TForm1::holdUntil(std::chrono::steady_clock::time_point end) {
-    std::this_thread::sleep_until(end - WakeAhead);
-    while (std::chrono::steady_clock::now() < end) {
-    }
+config::Settings TForm1::readSettings() {
+    return form::readSettings(controls_);
 }
 
-void TForm1::started(transfer::TransferKind kind) {
-    pausesFrom_ = std::chrono::steady_clock::now();
-    showProgress();
-    appendLog(kind == transfer::TransferKind::Download ? DownloadHeader : LoadHeader);
-}
-
-void TForm1::stepDone(std::size_t) {
-    stepProgress();
-}
-
-// The log tells only whether the whole transfer went through, never which command failed or why.
-void TForm1::finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) {
-    if (outcome.succeeded()) {
-        appendLog(TransferOk);
-        if (kind == transfer::TransferKind::Load)
-            ButtonGetBuffClick(this);
-    } else {
-        pause(ErrorPause);
-        appendLog(TransferError);
-    }
-    appendLog("");
-    hideProgress();
-}
-
-void TForm1::exchangeEnded() {
-    pausesFrom_ = std::chrono::steady_clock::now();
-}
-
-void TForm1::waitBeforeBlock() {
-    pause(reader::BlockCommandGap);
+void TForm1::showInformation(std::string_view title, std::string_view text) {
+    QMessageBox box(QMessageBox::Information, qText(title), qText(text), QMessageBox::Ok);
+    box.exec();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
-#include "transfer/Transfer.h"
+#include "BoundControls.h"
+#include "FormWidgets.h"
+
+#include "form/WindowFlow.h"
+#include "form/WindowSeams.h"
+#include "form/WindowView.h"
 
 #include <QWidget>
 
-#include <chrono>
-#include <string>
+#include <string_view>
 
 class QPlainTextEdit;
 class QProgressBar;
@@ -13,11 +17,18 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
-// The main window: every setting of the reader, the log, and the transfer buttons.
-// Controls are found by their object names; the members below are the ones the handlers use.
-class TForm1 : public QWidget, private transfer::TransferObserver, private transfer::Pacer {
+// The main window: every setting of the reader, the log, and the transfer buttons, as Qt shows
+// them. What the handlers do is form::WindowFlow's; this class is its view. The members below
+// are the controls the handlers use.
+class TForm1 : public QWidget, private form::WindowView {
+    // Built first: every control of the window, by its row of the layout.
+    const app::FormWidgets widgets_;
+    app::BoundControls controls_{widgets_};
+
 public:
     explicit TForm1(QWidget* owner = nullptr);
+    // With the clock of its pauses and the HID library's file given.
+    explicit TForm1(const form::WindowSeams& seams, QWidget* owner = nullptr);
     ~TForm1() override;
 
     // Event handlers; the sender is ignored.
@@ -44,35 +55,22 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
 
-    // The HID library's file, given to the dynamic loader as it stands.
-    virtual const char* hidLibraryFile() const;
-
 private:
     // Connects a button's click to a handler, with the button as sender.
     void bindClick(QPushButton* button, void (TForm1::*handler)(QObject*));
 
-    void appendLog(const std::string& line);
-    void showProgress();
-    void stepProgress();
-    void hideProgress();
-    // Blocks the window on purpose, until duration has passed since the transfer's last exchange
-    // with the reader ended (since it started, before the first): a transfer runs to its end
-    // before any other input, and the window's own work after a reply falls inside the pause.
-    virtual void pause(std::chrono::milliseconds duration);
-    // Returns at end: sleeps to just short of it and waits out the rest awake.
-    virtual void holdUntil(std::chrono::steady_clock::time_point end);
+    // The view that the flow drives.
+    void appendLogLine(std::string_view line) override;
+    void clearLog() override;
+    void focusLog() override;
+    void showProgress() override;
+    void stepProgress() override;
+    void hideProgress() override;
+    void showSettings(const config::Settings& settings) override;
+    config::Settings readSettings() override;
+    void showInformation(std::string_view title, std::string_view text) override;
 
-    // A transfer's events, as the log lines and the progress bar show them.
-    void started(transfer::TransferKind kind) override;
-    void stepDone(std::size_t done) override;
-    void finished(transfer::TransferKind kind, const transfer::TransferOutcome& outcome) override;
-
-    // The reader's pace: the gap before each block command, counted from the last reply.
-    void exchangeEnded() override;
-    void waitBeforeBlock() override;
-
-    // Where the transfer's pauses count from.
-    std::chrono::steady_clock::time_point pausesFrom_;
+    form::WindowFlow flow_;
 };
 
 // The one main window, valid while it exists.

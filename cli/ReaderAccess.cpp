@@ -3,7 +3,7 @@
 #include "cli/Descriptions.h"
 #include "cli/Failure.h"
 #include "cli/ProgressBar.h"
-#include "cli/ReaderPacer.h"
+#include "form/GapPacer.h"
 #include "reader/ReaderBlockCommands.h"
 #include "reader/ReaderConnection.h"
 #include "transfer/Transfer.h"
@@ -95,7 +95,7 @@ void withReader(Session& session, const reader::ReaderCandidate& chosen,
 
 config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen) {
     reader::ReaderBlockCommands commands;
-    ReaderPacer pacer;
+    form::GapPacer pacer;
     ProgressBar bar(session.console().err, session.console().errIsTerminal);
     config::ConfigParameter image{};
     const transfer::TransferOutcome outcome = transfer::loadImage(image, commands, pacer, bar);

@@ -13,8 +13,8 @@
 #include "cli/Json.h"
 #include "cli/ProgressBar.h"
 #include "cli/ReaderAccess.h"
-#include "cli/ReaderPacer.h"
 #include "cli/StopSignals.h"
+#include "form/GapPacer.h"
 #include "reader/ReaderBlockCommands.h"
 #include "reader/ReaderConnection.h"
 #include "transfer/VerifiedWrite.h"
@@ -134,7 +134,7 @@ void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& b
     const config::ConfigParameter target = targetImage(file, current);
 
     reader::ReaderBlockCommands commands;
-    ReaderPacer pacer;
+    form::GapPacer pacer;
     ProgressBar bar(session.console().err, session.console().errIsTerminal);
     // What is said should a second interrupt end the program in the middle of the write.
     ReaderReport abandoned = report;

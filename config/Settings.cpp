@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "ControlNames.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -49,20 +51,26 @@ std::vector<SettingField> makeSettingFields() {
 
     // The four format pages are alike: one group of controls per track.
     for (int format = 0; format < CardFormatCount; ++format) {
-        const std::string name = CardFormatNames[format];
         for (int track = 1; track <= TrackCount; ++track) {
-            const std::string n = std::to_string(track);
-            const std::string table = std::string(CardFormatKeys[format]) + ".track" + n + ".";
+            const std::string table =
+                std::string(CardFormatKeys[format]) + ".track" + std::to_string(track) + ".";
             const auto flags = static_cast<std::uint16_t>(trackFormatFlagsOffset(format, track));
             const auto prefix = static_cast<std::uint16_t>(trackPrefixOffset(format, track));
             const auto suffix = static_cast<std::uint16_t>(trackSuffixOffset(format, track));
+            const auto name = [&](std::string_view head, std::string_view tail = {}) {
+                return formatControlName(head, format, tail, track);
+            };
+            const auto slot = [&](TrackPart part) {
+                return TrackSlot{format, track, part};
+            };
+            using enum TrackPart;
             // clang-format off
-            fields.push_back({"CheckBox" + name + n,        table + "enabled",        Bit,  flags,  0x80, {}});
-            fields.push_back({"CheckBox" + name + "SS" + n,  table + "start_sentinel", Bit,  flags,  0x40, {}});
-            fields.push_back({"CheckBox" + name + "ES" + n,  table + "end_sentinel",   Bit,  flags,  0x20, {}});
-            fields.push_back({"CheckBox" + name + "LRC" + n, table + "lrc",            Bit,  flags,  0x10, {}});
-            fields.push_back({"EditPrefix" + name + n,       table + "prefix",         Text, prefix, 0,    {}});
-            fields.push_back({"EditSuffix" + name + n,       table + "suffix",         Text, suffix, 0,    {}});
+            fields.push_back({name("CheckBox"),        table + "enabled",        Bit,  flags,  0x80, {}, slot(Enabled)});
+            fields.push_back({name("CheckBox", "SS"),  table + "start_sentinel", Bit,  flags,  0x40, {}, slot(StartSentinel)});
+            fields.push_back({name("CheckBox", "ES"),  table + "end_sentinel",   Bit,  flags,  0x20, {}, slot(EndSentinel)});
+            fields.push_back({name("CheckBox", "LRC"), table + "lrc",            Bit,  flags,  0x10, {}, slot(Lrc)});
+            fields.push_back({name("EditPrefix"),      table + "prefix",         Text, prefix, 0,    {}, slot(Prefix)});
+            fields.push_back({name("EditSuffix"),      table + "suffix",         Text, suffix, 0,    {}, slot(Suffix)});
             // clang-format on
         }
     }
@@ -110,6 +118,17 @@ std::size_t fieldIndex(std::string_view name) {
 const std::vector<SettingField>& settingFields() {
     static const std::vector<SettingField> fields = makeSettingFields();
     return fields;
+}
+
+std::size_t trackField(const TrackSlot& slot) {
+    const auto& fields = settingFields();
+    const auto it = std::find_if(fields.begin(), fields.end(),
+                                 [&slot](const SettingField& field) { return field.slot == slot; });
+    if (it == fields.end()) {
+        throw std::out_of_range("no setting at format " + std::to_string(slot.format) + ", track " +
+                                std::to_string(slot.track));
+    }
+    return static_cast<std::size_t>(it - fields.begin());
 }
 
 std::optional<std::size_t> findSetting(std::string_view key) {

@@ -23,6 +23,19 @@ enum class FieldKind {
     Text,      // edit: an 8-byte text field of single-byte characters
 };
 
+// The settings of one track of a format page, in the order the settings table lists them.
+enum class TrackPart { Enabled, StartSentinel, EndSentinel, Lrc, Prefix, Suffix };
+
+// Where a setting of a format page stands: its format, its track (from 1) and which of the
+// track's settings it is.
+struct TrackSlot {
+    int format;
+    int track;
+    TrackPart part;
+
+    friend bool operator==(const TrackSlot&, const TrackSlot&) = default;
+};
+
 // One bound control of the window: what it means, where it lives in the image, and how the
 // window finds it.
 struct SettingField {
@@ -34,10 +47,15 @@ struct SettingField {
     // A list's entry texts, by index. A switch that is one of two choices (the keypress mode)
     // names them too: the value when the byte is 0, then when it is not.
     std::vector<std::string> choices;
+    // The format page, track and part of a per-format setting; none for the general ones.
+    std::optional<TrackSlot> slot = std::nullopt;
 };
 
 // Every bound control (91 of them), in the order encode and decode visit them.
 const std::vector<SettingField>& settingFields();
+
+// The position in settingFields() of a per-format setting.
+std::size_t trackField(const TrackSlot& slot);
 
 // The position in settingFields() (and in Settings::values) of the setting with that profile
 // key; none for a key that names no setting.

@@ -19,6 +19,10 @@ inline constexpr const char* HidLibraryFile = "libhidapi-hidraw.so.0";
 // Owns one loaded library; unloads it on destruction.
 class SharedLibrary {
 public:
+    // The library in file, or null when it cannot be loaded. On Windows only the system
+    // folder is searched.
+    static std::unique_ptr<SharedLibrary> open(const char* file);
+
     explicit SharedLibrary(void* handle)
         : handle_(handle) {}
     ~SharedLibrary();

@@ -1,6 +1,8 @@
 #include "reader/HidLibrary.h"
 
+#include "reader/BoundCall.h"
 #include "reader/HidLink.h"
+#include "reader/LibraryLoader.h"
 #include "reader/hidapi/HidEntryPoints.h"
 #include "reader/hidapi/ReaderHandle.h"
 
@@ -9,6 +11,20 @@
 namespace reader {
 
 std::unique_ptr<SharedLibrary> HidLibrary;
+
+// Defined after the library that closes it, so that at exit an open reader is closed while its
+// library is still loaded.
+UniqueHandle<hid_device*, HidDeviceTraits> OwnedReaderHandle;
+hid_device* const& ReaderHandle = OwnedReaderHandle.ref();
+
+void HidDeviceTraits::close(hid_device* device) {
+    static_cast<void>(callBound(HidEntryPoints.hid_close, device));
+}
+
+std::unique_ptr<SharedLibrary> SharedLibrary::open(const char* file) {
+    void* const handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    return handle != nullptr ? std::make_unique<SharedLibrary>(handle) : nullptr;
+}
 
 SharedLibrary::~SharedLibrary() {
     if (handle_ != nullptr) {
@@ -21,39 +37,14 @@ void* SharedLibrary::symbol(const char* name) const {
 }
 
 std::unique_ptr<SharedLibrary> LoadHidLibrary(const char* file) {
-    HidEntryPoints = {};
-    void* handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return nullptr;
-    }
-    auto library = std::make_unique<SharedLibrary>(handle);
-
-    // The looked-up name is the member's own name, so the two cannot drift apart. A name the
-    // library lacks leaves its entry null.
-#define VELTRANE_BIND_HID(name)                                                                    \
-    HidEntryPoints.name = reinterpret_cast<decltype(HidEntryPoints.name)>(library->symbol(#name))
-    VELTRANE_BIND_HID(hid_exit);
-    VELTRANE_BIND_HID(hid_enumerate);
-    VELTRANE_BIND_HID(hid_free_enumeration);
-    VELTRANE_BIND_HID(hid_open_path);
-    VELTRANE_BIND_HID(hid_close);
-    VELTRANE_BIND_HID(hid_get_device_info);
-    VELTRANE_BIND_HID(hid_send_feature_report);
-    VELTRANE_BIND_HID(hid_get_feature_report);
-    VELTRANE_BIND_HID(hid_error);
-#undef VELTRANE_BIND_HID
-
-    return library;
+    return loadLibrary(file, HidEntryPoints);
 }
 
 void ReleaseHidLibrary() {
     // The open reader is closed while the library that owns its handle is still there, and
     // before hid_exit tears hidapi down.
     link::close();
-    if (HidEntryPoints.hid_exit != nullptr) {
-        HidEntryPoints.hid_exit();
-    }
-    ReaderHandle = nullptr; // already null, unless hid_close was missing
+    static_cast<void>(callBound(HidEntryPoints.hid_exit));
     HidEntryPoints = {};
     HidLibrary.reset();
 }

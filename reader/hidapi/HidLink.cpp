@@ -2,16 +2,16 @@
 
 #include "reader/HidLink.h"
 
+#include "reader/BoundCall.h"
 #include "reader/WideText.h"
 #include "reader/hidapi/HidEntryPoints.h"
 #include "reader/hidapi/ReaderHandle.h"
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace reader {
-
-hid_device* ReaderHandle = nullptr;
 
 namespace {
 
@@ -24,11 +24,10 @@ constexpr int WholeFrame = static_cast<int>(CommandFrameSize);
 class Enumeration {
 public:
     Enumeration()
-        : head_(HidEntryPoints.hid_enumerate != nullptr ? HidEntryPoints.hid_enumerate(0, 0)
-                                                        : nullptr) {}
+        : head_(callBound(HidEntryPoints.hid_enumerate, 0, 0).value_or(nullptr)) {}
     ~Enumeration() {
-        if (head_ != nullptr && HidEntryPoints.hid_free_enumeration != nullptr) {
-            HidEntryPoints.hid_free_enumeration(head_);
+        if (head_ != nullptr) {
+            static_cast<void>(callBound(HidEntryPoints.hid_free_enumeration, head_));
         }
     }
     Enumeration(const Enumeration&) = delete;
@@ -47,11 +46,12 @@ std::wstring textOf(const wchar_t* text) {
 // The open device must still report the reader's identity. Without hid_get_device_info the
 // enumeration record has already decided.
 bool confirmsIdentity(hid_device* device) {
-    if (HidEntryPoints.hid_get_device_info == nullptr) {
+    const std::optional<hid_device_info*> info =
+        callBound(HidEntryPoints.hid_get_device_info, device);
+    if (!info) {
         return true;
     }
-    const hid_device_info* info = HidEntryPoints.hid_get_device_info(device);
-    return info != nullptr && isReaderIdentity(info->vendor_id, info->product_id);
+    return *info != nullptr && isReaderIdentity((*info)->vendor_id, (*info)->product_id);
 }
 
 // hidapi's hidraw backend opens the device node with open(2) and leaves its errno; the reason
@@ -73,10 +73,9 @@ OpenStatus statusOf(int error) {
 }
 
 std::string openFailureMessage(int error) {
-    if (HidEntryPoints.hid_error != nullptr) {
-        if (const wchar_t* text = HidEntryPoints.hid_error(nullptr); text != nullptr && *text) {
-            return toUtf8(text);
-        }
+    const wchar_t* text = callBound(HidEntryPoints.hid_error, nullptr).value_or(nullptr);
+    if (text != nullptr && *text) {
+        return toUtf8(text);
     }
     return error != 0 ? std::strerror(error) : std::string();
 }
@@ -113,15 +112,16 @@ bool openFirst() {
 
 OpenResult open(const std::string& path) {
     close();
-    if (HidEntryPoints.hid_open_path == nullptr) {
+    errno = 0;
+    const std::optional<hid_device*> opened = callBound(HidEntryPoints.hid_open_path, path.c_str());
+    const int error = errno;
+    if (!opened) {
         return {OpenStatus::Failed, {}};
     }
-    errno = 0;
-    ReaderHandle = HidEntryPoints.hid_open_path(path.c_str());
-    if (ReaderHandle == nullptr) {
-        const int error = errno;
+    if (*opened == nullptr) {
         return {statusOf(error), openFailureMessage(error)};
     }
+    OwnedReaderHandle.reset(*opened);
     if (confirmsIdentity(ReaderHandle)) {
         return {OpenStatus::Opened, {}};
     }
@@ -130,13 +130,7 @@ OpenResult open(const std::string& path) {
 }
 
 void close() {
-    if (ReaderHandle == nullptr) {
-        return;
-    }
-    if (HidEntryPoints.hid_close != nullptr) {
-        HidEntryPoints.hid_close(ReaderHandle);
-    }
-    ReaderHandle = nullptr;
+    OwnedReaderHandle.reset();
 }
 
 bool isOpen() {
@@ -144,19 +138,13 @@ bool isOpen() {
 }
 
 bool sendFeatureReport(const CommandFrame& frame) {
-    if (ReaderHandle == nullptr || HidEntryPoints.hid_send_feature_report == nullptr) {
-        return false;
-    }
-    return HidEntryPoints.hid_send_feature_report(ReaderHandle, frame.data(), frame.size()) ==
-           WholeFrame;
+    return isOpen() && callBound(HidEntryPoints.hid_send_feature_report, ReaderHandle, frame.data(),
+                                 frame.size()) == WholeFrame;
 }
 
 bool getFeatureReport(CommandFrame& frame) {
-    if (ReaderHandle == nullptr || HidEntryPoints.hid_get_feature_report == nullptr) {
-        return false;
-    }
-    return HidEntryPoints.hid_get_feature_report(ReaderHandle, frame.data(), frame.size()) ==
-           WholeFrame;
+    return isOpen() && callBound(HidEntryPoints.hid_get_feature_report, ReaderHandle, frame.data(),
+                                 frame.size()) == WholeFrame;
 }
 
 } // namespace link

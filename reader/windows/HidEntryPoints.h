@@ -31,6 +31,35 @@ struct HidFunctionTable {
     decltype(&::HidP_SetUsageValueArray) HidP_SetUsageValueArray = nullptr;
     decltype(&::HidP_GetUsageValue) HidP_GetUsageValue = nullptr;
     decltype(&::HidP_GetUsageValueArray) HidP_GetUsageValueArray = nullptr;
+
+    // Each entry with its own name, in the order they are looked up (LibraryLoader.h).
+    template <typename Visit> void forEachEntry(Visit&& visit) {
+#define VELTRANE_HID_ENTRY(name) visit(#name, name)
+        VELTRANE_HID_ENTRY(HidD_GetHidGuid);
+        VELTRANE_HID_ENTRY(HidD_GetAttributes);
+        VELTRANE_HID_ENTRY(HidD_GetPreparsedData);
+        VELTRANE_HID_ENTRY(HidD_FreePreparsedData);
+        VELTRANE_HID_ENTRY(HidD_FlushQueue);
+        VELTRANE_HID_ENTRY(HidP_GetCaps);
+        VELTRANE_HID_ENTRY(HidD_GetConfiguration);
+        VELTRANE_HID_ENTRY(HidD_SetConfiguration);
+        VELTRANE_HID_ENTRY(HidD_GetFeature);
+        VELTRANE_HID_ENTRY(HidD_SetFeature);
+        VELTRANE_HID_ENTRY(HidD_GetNumInputBuffers);
+        VELTRANE_HID_ENTRY(HidD_SetNumInputBuffers);
+        VELTRANE_HID_ENTRY(HidD_GetPhysicalDescriptor);
+        VELTRANE_HID_ENTRY(HidD_GetManufacturerString);
+        VELTRANE_HID_ENTRY(HidD_GetProductString);
+        VELTRANE_HID_ENTRY(HidD_GetIndexedString);
+        VELTRANE_HID_ENTRY(HidD_GetSerialNumberString);
+        VELTRANE_HID_ENTRY(HidP_GetValueCaps);
+        VELTRANE_HID_ENTRY(HidP_GetSpecificValueCaps);
+        VELTRANE_HID_ENTRY(HidP_GetUsages);
+        VELTRANE_HID_ENTRY(HidP_SetUsageValueArray);
+        VELTRANE_HID_ENTRY(HidP_GetUsageValue);
+        VELTRANE_HID_ENTRY(HidP_GetUsageValueArray);
+#undef VELTRANE_HID_ENTRY
+    }
 };
 
 // The process-wide table; filled by LoadHidLibrary.

@@ -1,8 +1,11 @@
 #include "reader/HidLibrary.h"
 
+#include "reader/BoundCall.h"
 #include "reader/HidLink.h"
+#include "reader/LibraryLoader.h"
 #include "reader/windows/HidEntryPoints.h"
 #include "reader/windows/PlatformCalls.h"
+#include "reader/windows/ReaderHandle.h"
 
 #include <cstring>
 #include <string>
@@ -10,6 +13,30 @@
 namespace reader {
 
 std::unique_ptr<SharedLibrary> HidLibrary;
+
+// Defined after the library that gives the preparsed data back, so that at exit an open reader is
+// closed while HID.DLL is still loaded; the handle is closed before the preparsed data.
+UniqueHandle<PHIDP_PREPARSED_DATA, PreparsedDataTraits> OwnedPreparsedData;
+UniqueHandle<HANDLE, DeviceHandleTraits> OwnedReaderHandle;
+const HANDLE& ReaderHandle = OwnedReaderHandle.ref();
+const PHIDP_PREPARSED_DATA& PreparsedData = OwnedPreparsedData.ref();
+
+void DeviceHandleTraits::close(HANDLE device) {
+    PlatformCalls.CloseHandle(device);
+}
+
+void PreparsedDataTraits::close(PHIDP_PREPARSED_DATA data) {
+    static_cast<void>(callBound(HidEntryPoints.HidD_FreePreparsedData, data));
+}
+
+// The system's own HID.DLL: a file of that name in the current folder or beside the program is
+// never loaded in its place.
+std::unique_ptr<SharedLibrary> SharedLibrary::open(const char* file) {
+    const std::wstring name(file, file + std::strlen(file));
+    const HMODULE module =
+        PlatformCalls.LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return module != nullptr ? std::make_unique<SharedLibrary>(module) : nullptr;
+}
 
 SharedLibrary::~SharedLibrary() {
     if (handle_ != nullptr) {
@@ -23,47 +50,7 @@ void* SharedLibrary::symbol(const char* name) const {
 }
 
 std::unique_ptr<SharedLibrary> LoadHidLibrary(const char* file) {
-    HidEntryPoints = {};
-    // The system's own HID.DLL: a file of that name in the current folder or beside the program
-    // is never loaded in its place.
-    const std::wstring name(file, file + std::strlen(file));
-    const HMODULE module =
-        PlatformCalls.LoadLibraryExW(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module == nullptr) {
-        return nullptr;
-    }
-    auto library = std::make_unique<SharedLibrary>(module);
-
-    // Looked up in this order, each by its member's own name; a name the library lacks leaves its
-    // entry null.
-#define VELTRANE_BIND_HID(name)                                                                    \
-    HidEntryPoints.name = reinterpret_cast<decltype(HidEntryPoints.name)>(library->symbol(#name))
-    VELTRANE_BIND_HID(HidD_GetHidGuid);
-    VELTRANE_BIND_HID(HidD_GetAttributes);
-    VELTRANE_BIND_HID(HidD_GetPreparsedData);
-    VELTRANE_BIND_HID(HidD_FreePreparsedData);
-    VELTRANE_BIND_HID(HidD_FlushQueue);
-    VELTRANE_BIND_HID(HidP_GetCaps);
-    VELTRANE_BIND_HID(HidD_GetConfiguration);
-    VELTRANE_BIND_HID(HidD_SetConfiguration);
-    VELTRANE_BIND_HID(HidD_GetFeature);
-    VELTRANE_BIND_HID(HidD_SetFeature);
-    VELTRANE_BIND_HID(HidD_GetNumInputBuffers);
-    VELTRANE_BIND_HID(HidD_SetNumInputBuffers);
-    VELTRANE_BIND_HID(HidD_GetPhysicalDescriptor);
-    VELTRANE_BIND_HID(HidD_GetManufacturerString);
-    VELTRANE_BIND_HID(HidD_GetProductString);
-    VELTRANE_BIND_HID(HidD_GetIndexedString);
-    VELTRANE_BIND_HID(HidD_GetSerialNumberString);
-    VELTRANE_BIND_HID(HidP_GetValueCaps);
-    VELTRANE_BIND_HID(HidP_GetSpecificValueCaps);
-    VELTRANE_BIND_HID(HidP_GetUsages);
-    VELTRANE_BIND_HID(HidP_SetUsageValueArray);
-    VELTRANE_BIND_HID(HidP_GetUsageValue);
-    VELTRANE_BIND_HID(HidP_GetUsageValueArray);
-#undef VELTRANE_BIND_HID
-
-    return library;
+    return loadLibrary(file, HidEntryPoints);
 }
 
 void ReleaseHidLibrary() {

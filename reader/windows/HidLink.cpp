@@ -3,6 +3,7 @@
 
 #include "reader/HidLink.h"
 
+#include "reader/BoundCall.h"
 #include "reader/WideText.h"
 #include "reader/windows/HidEntryPoints.h"
 #include "reader/windows/PlatformCalls.h"
@@ -18,14 +19,12 @@
 
 namespace reader {
 
-HANDLE ReaderHandle = INVALID_HANDLE_VALUE;
-PHIDP_PREPARSED_DATA PreparsedData = nullptr;
 HIDP_CAPS ReaderCaps{};
 
 namespace {
 
-// HID.DLL's one-byte booleans: only 1 is true.
-bool succeeded(BOOLEAN result) {
+// HID.DLL's one-byte booleans: only 1 is true. A call into a missing entry failed.
+bool succeeded(std::optional<BOOLEAN> result) {
     return result == TRUE;
 }
 
@@ -87,11 +86,10 @@ InterfaceDetail readDetail(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& deviceInterfa
 // the buffer over and returns true to end the walk. An interface whose detail cannot be read is
 // skipped; a failed enumeration ends the walk.
 template <typename Visit> void walkHidInterfaces(Visit visit) {
-    if (HidEntryPoints.HidD_GetHidGuid == nullptr) {
+    GUID hidGuid{};
+    if (!callBound(HidEntryPoints.HidD_GetHidGuid, &hidGuid)) {
         return;
     }
-    GUID hidGuid{};
-    HidEntryPoints.HidD_GetHidGuid(&hidGuid);
     const DeviceInfoSet set(PlatformCalls.SetupDiGetClassDevsA(
         &hidGuid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set.valid()) {
@@ -139,12 +137,9 @@ HANDLE openForExchange(const char* path, DWORD* readWriteError = nullptr) {
 
 // The attributes of an open device, when they can be read and name a reader.
 std::optional<HIDD_ATTRIBUTES> readerAttributes(HANDLE device) {
-    if (HidEntryPoints.HidD_GetAttributes == nullptr) {
-        return std::nullopt;
-    }
     HIDD_ATTRIBUTES attributes{};
     attributes.Size = sizeof attributes;
-    if (!succeeded(HidEntryPoints.HidD_GetAttributes(device, &attributes)) ||
+    if (!succeeded(callBound(HidEntryPoints.HidD_GetAttributes, device, &attributes)) ||
         !isReaderIdentity(attributes.VendorID, attributes.ProductID)) {
         return std::nullopt;
     }
@@ -159,15 +154,13 @@ OpenStatus acceptIfReader() {
         return OpenStatus::NotConfirmed;
     }
     PHIDP_PREPARSED_DATA preparsed = nullptr;
-    if (HidEntryPoints.HidD_GetPreparsedData == nullptr ||
-        !succeeded(HidEntryPoints.HidD_GetPreparsedData(ReaderHandle, &preparsed))) {
+    if (!succeeded(callBound(HidEntryPoints.HidD_GetPreparsedData, ReaderHandle, &preparsed))) {
         link::close();
         return OpenStatus::Failed;
     }
-    PreparsedData = preparsed;
-    if (HidEntryPoints.HidP_GetCaps != nullptr) {
-        HidEntryPoints.HidP_GetCaps(PreparsedData, &ReaderCaps); // its status is of no use here
-    }
+    OwnedPreparsedData.reset(preparsed);
+    // Its status is of no use here.
+    static_cast<void>(callBound(HidEntryPoints.HidP_GetCaps, PreparsedData, &ReaderCaps));
     return OpenStatus::Opened;
 }
 
@@ -226,13 +219,10 @@ using StringQuery = decltype(HidEntryPoints.HidD_GetSerialNumberString);
 
 // One of the device's strings; empty when it reports none.
 std::wstring deviceString(StringQuery query, HANDLE device) {
-    if (query == nullptr) {
-        return {};
-    }
     // A USB string holds at most 126 UTF-16 units; the call is given room for those and their
     // terminating zero, and one more zero stays after them whatever the call writes.
     std::array<wchar_t, 128> text{};
-    if (!succeeded(query(device, text.data(), (text.size() - 1) * sizeof(wchar_t)))) {
+    if (!succeeded(callBound(query, device, text.data(), (text.size() - 1) * sizeof(wchar_t)))) {
         return {};
     }
     return std::wstring(text.data(), std::wcslen(text.data()));
@@ -269,7 +259,7 @@ bool openFirst() {
     close();
     bool accepted = false;
     walkHidInterfaces([&accepted](InterfaceDetail detail) {
-        ReaderHandle = openForExchange(detail->DevicePath);
+        OwnedReaderHandle.reset(openForExchange(detail->DevicePath));
         detail.reset(); // the path is not needed once the device is open
         if (ReaderHandle == INVALID_HANDLE_VALUE) {
             return false;
@@ -286,7 +276,7 @@ OpenResult open(const std::string& path) {
         return {OpenStatus::Failed, {}}; // no HID.DLL: nothing could confirm a reader
     }
     DWORD error = 0;
-    ReaderHandle = openForExchange(path.c_str(), &error);
+    OwnedReaderHandle.reset(openForExchange(path.c_str(), &error));
     if (ReaderHandle == INVALID_HANDLE_VALUE) {
         return {statusOf(error), systemMessage(error)};
     }
@@ -295,16 +285,8 @@ OpenResult open(const std::string& path) {
 
 void close() {
     // The handle goes first; nothing is pending on it, since every call on it is synchronous.
-    if (ReaderHandle != INVALID_HANDLE_VALUE) {
-        PlatformCalls.CloseHandle(ReaderHandle);
-        ReaderHandle = INVALID_HANDLE_VALUE;
-    }
-    if (PreparsedData != nullptr) {
-        if (HidEntryPoints.HidD_FreePreparsedData != nullptr) {
-            HidEntryPoints.HidD_FreePreparsedData(PreparsedData);
-        }
-        PreparsedData = nullptr;
-    }
+    OwnedReaderHandle.reset();
+    OwnedPreparsedData.reset();
 }
 
 bool isOpen() {
@@ -312,20 +294,14 @@ bool isOpen() {
 }
 
 bool sendFeatureReport(const CommandFrame& frame) {
-    if (!isOpen() || HidEntryPoints.HidD_SetFeature == nullptr) {
-        return false;
-    }
     CommandFrame request = frame; // the call takes a buffer it could write to
-    return succeeded(HidEntryPoints.HidD_SetFeature(ReaderHandle, request.data(),
-                                                    static_cast<ULONG>(request.size())));
+    return isOpen() && succeeded(callBound(HidEntryPoints.HidD_SetFeature, ReaderHandle,
+                                           request.data(), static_cast<ULONG>(request.size())));
 }
 
 bool getFeatureReport(CommandFrame& frame) {
-    if (!isOpen() || HidEntryPoints.HidD_GetFeature == nullptr) {
-        return false;
-    }
-    return succeeded(HidEntryPoints.HidD_GetFeature(ReaderHandle, frame.data(),
-                                                    static_cast<ULONG>(frame.size())));
+    return isOpen() && succeeded(callBound(HidEntryPoints.HidD_GetFeature, ReaderHandle,
+                                           frame.data(), static_cast<ULONG>(frame.size())));
 }
 
 } // namespace link

@@ -1,14 +1,33 @@
 #pragma once
 
+#include "reader/UniqueHandle.h"
 #include "reader/windows/Win32.h"
 
 namespace reader {
 
-// The open reader: its file handle (INVALID_HANDLE_VALUE when closed) and its preparsed data
-// (null when closed). While a search runs, the handle holds the device being examined. Opened by
-// link::open and link::openFirst, closed by link::close.
-extern HANDLE ReaderHandle;
-extern PHIDP_PREPARSED_DATA PreparsedData;
+// A device's file handle, closed through PlatformCalls.
+struct DeviceHandleTraits {
+    static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
+    static void close(HANDLE device);
+};
+
+// The preparsed data of an open reader, given back through the bound HID.DLL; without
+// HidD_FreePreparsedData it is only forgotten.
+struct PreparsedDataTraits {
+    static PHIDP_PREPARSED_DATA invalid() { return nullptr; }
+    static void close(PHIDP_PREPARSED_DATA data);
+};
+
+// The open reader, owned: its file handle and its preparsed data. While a search runs, the
+// handle holds the device being examined. Opened by link::open and link::openFirst, closed by
+// link::close (the handle first, then the preparsed data) or when another takes its place.
+extern UniqueHandle<HANDLE, DeviceHandleTraits> OwnedReaderHandle;
+extern UniqueHandle<PHIDP_PREPARSED_DATA, PreparsedDataTraits> OwnedPreparsedData;
+
+// The same, read only, by the names the link has always had: INVALID_HANDLE_VALUE and null
+// when closed.
+extern const HANDLE& ReaderHandle;
+extern const PHIDP_PREPARSED_DATA& PreparsedData;
 
 // The accepted reader's capabilities; read by nothing, kept with the reader.
 extern HIDP_CAPS ReaderCaps;

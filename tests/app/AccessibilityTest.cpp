@@ -1,8 +1,9 @@
 // The window as a screen reader sees it: every control that takes the focus has a name that
 // says what it sets, no two alike, and every list and edit has the label beside it as buddy.
-#include "AccessibleNames.h"
-#include "FormLayout.h"
 #include "Unit1.h"
+
+#include "form/AccessibleNames.h"
+#include "form/Layout.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -103,11 +104,12 @@ private slots:
 
     void theWalkReachesEveryNamedControl() {
         const QList<QWidget*> focusable = focusableControls(*form);
-        QVERIFY(focusable.size() >= int(app::accessibleNames().size()));
-        for (const app::AccessibleSpec& spec : app::accessibleNames()) {
-            auto* const control = form->findChild<QWidget*>(spec.control);
-            QVERIFY2(control, qPrintable(spec.control));
-            QVERIFY2(focusable.contains(control), qPrintable(spec.control + " is not focusable"));
+        QVERIFY(focusable.size() >= int(form::accessibleNames().size()));
+        for (const form::AccessibleName& spec : form::accessibleNames()) {
+            const QString name = QString::fromStdString(form::formLayout()[spec.control].name);
+            auto* const control = form->findChild<QWidget*>(name);
+            QVERIFY2(control, qPrintable(name));
+            QVERIFY2(focusable.contains(control), qPrintable(name + " is not focusable"));
         }
     }
 
@@ -183,12 +185,12 @@ private slots:
     }
 
     void labelsKeepTheirCaptions() {
-        for (const app::ControlSpec& spec : app::formLayout()) {
-            if (spec.kind != app::ControlKind::Label || spec.name.isEmpty())
+        for (const form::ControlRow& spec : form::formLayout()) {
+            if (spec.kind != form::ControlKind::Label || spec.name.empty())
                 continue;
-            auto* const label = form->findChild<QLabel*>(spec.name);
-            QVERIFY2(label, qPrintable(spec.name));
-            QCOMPARE(label->text(), spec.caption);
+            auto* const label = form->findChild<QLabel*>(QString::fromStdString(spec.name));
+            QVERIFY2(label, spec.name.c_str());
+            QCOMPARE(label->text(), QString::fromStdString(spec.caption));
         }
     }
 };

@@ -4,8 +4,9 @@
 //
 // Runs under an X server with a session bus (tests/app/run-atspi); the client calls the bridge
 // of its own process asynchronously, so that the event loop can answer.
-#include "AccessibleNames.h"
 #include "Unit1.h"
+
+#include "form/AccessibleNames.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -228,7 +229,7 @@ private slots:
             client->collectFocusable(application, found);
         }
 
-        QVERIFY2(found.size() >= int(app::accessibleNames().size()),
+        QVERIFY2(found.size() >= int(form::accessibleNames().size()),
                  qPrintable(QString::number(found.size()) + " focusable objects"));
         QHash<QString, QString> owners; // spoken name -> path
         for (auto it = found.cbegin(); it != found.cend(); ++it) {

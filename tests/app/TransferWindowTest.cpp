@@ -51,27 +51,40 @@ long long nanoseconds(Clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
 }
 
-// The window with its own pacer, but holding no pause: it records where each would end and
-// when it was asked for, and when the window changed its bar or its log.
-class DeadlineForm : public TForm1 {
+// The system's clock, but holding no pause: it records where each would end and when it was
+// asked for.
+class DeadlineClock final : public form::Clock {
 public:
     struct Hold {
-        Clock::time_point end;
-        Clock::time_point askedAt;
+        Clock::TimePoint end;
+        Clock::TimePoint askedAt;
     };
     std::vector<Hold> holds;
+
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+    void holdUntil(TimePoint end) override { holds.push_back({end, now()}); }
+};
+
+struct Deadlines {
+    DeadlineClock deadlines;
+};
+
+// The window with its own pacer on that clock, recording when the window changed its bar or its
+// log.
+class DeadlineForm : private Deadlines, public TForm1 {
+public:
+    using Hold = DeadlineClock::Hold;
+    std::vector<Hold>& holds = deadlines.holds;
     std::vector<Clock::time_point> windowWork;
 
-    DeadlineForm() {
+    DeadlineForm()
+        : TForm1(form::WindowSeams{deadlines}) {
         const auto note = [this] {
             windowWork.push_back(Clock::now());
         };
         QObject::connect(ProgressBar1, &QProgressBar::valueChanged, note);
         QObject::connect(Memo1, &QPlainTextEdit::textChanged, note);
     }
-
-private:
-    void holdUntil(Clock::time_point end) override { holds.push_back({end, Clock::now()}); }
 };
 
 std::vector<Pause> blockPauses(int blocks, int firstValue) {

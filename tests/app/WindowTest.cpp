@@ -1,5 +1,4 @@
 // The main window, driven headless: start-up state, reset, clear, keyboard and layout.
-#include "FormLayout.h"
 #include "Unit1.h"
 #include "WindowTestSupport.h"
 

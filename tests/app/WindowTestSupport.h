@@ -5,6 +5,8 @@
 
 #include "Unit1.h"
 
+#include "form/Clock.h"
+#include "form/WindowSeams.h"
 #include "reader/HidLibrary.h"
 
 #include <QAbstractButton>
@@ -35,26 +37,43 @@ struct Pause {
     friend bool operator==(const Pause&, const Pause&) = default;
 };
 
-// The window as the program shows it, but its pauses are recorded instead of slept.
-class TestForm : public TForm1 {
+// A clock on which no time passes but in holds: each hold is recorded, with the progress bar as it
+// stood, and ends at once.
+class PauseRecorder final : public form::Clock {
 public:
-    explicit TestForm(const char* libraryFile = reader::HidLibraryFile)
-        : libraryFile_(libraryFile) {}
     std::vector<Pause> pauses;
     // Runs at each pause once it is recorded, with its index from 0: where a test changes the
     // simulated bus in the middle of a transfer.
     std::function<void(std::size_t)> atPause;
+    const QProgressBar* bar = nullptr;
 
-protected:
-    const char* hidLibraryFile() const override { return libraryFile_; }
-
-private:
-    void pause(std::chrono::milliseconds duration) override {
-        pauses.push_back({duration, ProgressBar1->isVisible(), ProgressBar1->value()});
+    TimePoint now() override { return now_; }
+    void holdUntil(TimePoint end) override {
+        pauses.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(end - now_),
+                          bar->isVisible(), bar->value()});
+        now_ = end;
         if (atPause)
             atPause(pauses.size() - 1);
     }
-    const char* libraryFile_;
+
+private:
+    TimePoint now_{};
+};
+
+// Made before the window, which is given its clock.
+struct RecordedPauses {
+    PauseRecorder recorder;
+};
+
+// The window as the program shows it, but its pauses are recorded instead of slept.
+class TestForm : private RecordedPauses, public TForm1 {
+public:
+    explicit TestForm(const char* libraryFile = reader::HidLibraryFile)
+        : TForm1(form::WindowSeams{recorder, libraryFile}) {
+        recorder.bar = ProgressBar1;
+    }
+    std::vector<Pause>& pauses = recorder.pauses;
+    std::function<void(std::size_t)>& atPause = recorder.atPause;
 };
 
 inline QStringList logLines(const TForm1& form) {

@@ -1,5 +1,7 @@
 #include "config/Settings.h"
 
+#include "config/ControlNames.h"
+
 #include "tests/support/SameImage.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -185,16 +188,16 @@ TEST(SettingFields, KeysAreUniqueAndFollowTheScheme) {
 TEST(SettingFields, EveryListNamesItsChoices) {
     const std::vector<std::string> tracks = {"Disable", "Enable",
                                              "Enable/Required (Error if blank) "};
+    // clang-format off
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"ComboBoxTK1", tracks},
-        {"ComboBoxTK2", tracks},
-        {"ComboBoxTK3", tracks},
-        {"ComboBoxError",
-         {"Not send any data", "Send Good Track Data only", "Send TrackData + ErrorMsg",
-          "Send TrackData+ErrorMsg+EmptyMsg"}},
-        {"ComboBoxEnter", {"none", "for each track [ENTER1]", "for a swipe date [ENTER2]", ""}},
+        {"ComboBoxTK1",       tracks},
+        {"ComboBoxTK2",       tracks},
+        {"ComboBoxTK3",       tracks},
+        {"ComboBoxError",     {"Not send any data", "Send Good Track Data only", "Send TrackData + ErrorMsg", "Send TrackData+ErrorMsg+EmptyMsg"}},
+        {"ComboBoxEnter",     {"none", "for each track [ENTER1]", "for a swipe date [ENTER2]", ""}},
         {"RadioButtonALTKEY", {"key_map", "alt_asc"}},
     };
+    // clang-format on
     std::map<std::string, std::vector<std::string>> withChoices;
     for (const SettingField& field : config::settingFields()) {
         const bool list = field.kind == FieldKind::TrackCode || field.kind == FieldKind::ListCode;
@@ -234,6 +237,54 @@ TEST(FindSetting, ReportsAnUnknownKeyWithoutThrowing) {
                             "iso.track1.prefix.", "five.track1.enabled"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(config::findSetting(key), std::nullopt);
+    }
+}
+
+// The slot of a per-format setting says what its key says; trackField finds it by the slot.
+TEST(SettingFields, PerFormatSettingsKnowTheirFormatTrackAndPart) {
+    const std::map<std::string, config::TrackPart> parts = {
+        {"enabled", config::TrackPart::Enabled},
+        {"start_sentinel", config::TrackPart::StartSentinel},
+        {"end_sentinel", config::TrackPart::EndSentinel},
+        {"lrc", config::TrackPart::Lrc},
+        {"prefix", config::TrackPart::Prefix},
+        {"suffix", config::TrackPart::Suffix}};
+    const std::array<std::string, config::CardFormatCount> formatKeys = {"iso", "aamva", "cadmv",
+                                                                         "jis"};
+    const auto& fields = config::settingFields();
+    int perFormat = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const SettingField& field = fields[i];
+        SCOPED_TRACE(field.name);
+        const std::size_t dot = field.key.find('.');
+        const auto format =
+            std::find(formatKeys.begin(), formatKeys.end(), field.key.substr(0, dot));
+        if (format == formatKeys.end()) {
+            EXPECT_EQ(field.slot, std::nullopt);
+            continue;
+        }
+        ++perFormat;
+        ASSERT_TRUE(field.slot.has_value());
+        const config::TrackSlot expected{static_cast<int>(format - formatKeys.begin()),
+                                         field.key[dot + 6] - '0',
+                                         parts.at(field.key.substr(dot + 8))};
+        EXPECT_EQ(*field.slot, expected);
+        EXPECT_EQ(config::trackField(expected), i);
+    }
+    EXPECT_EQ(perFormat, 72);
+    EXPECT_THROW(config::trackField({config::JIS, 4, config::TrackPart::Lrc}), std::out_of_range);
+}
+
+TEST(FormatControlName, JoinsHeadFormatTailAndTrack) {
+    for (const auto& [head, format, tail, track, name] :
+         std::vector<std::tuple<std::string, int, std::string, int, std::string>>{
+             {"CheckBox", config::ISO, "SS", 1, "CheckBoxISOSS1"},
+             {"CheckBox", config::CADMV, "", 3, "CheckBoxCADMV3"},
+             {"EditSuffix", config::AAMVA, "", 2, "EditSuffixAAMVA2"},
+             {"GroupBox", config::JIS, "", 1, "GroupBoxJIS1"},
+             {"TabSheet", config::JIS, "", 0, "TabSheetJIS"},
+         }) {
+        EXPECT_EQ(config::formatControlName(head, format, tail, track), name);
     }
 }
 
