@@ -366,6 +366,32 @@ bool loadBusFromEnvironment() {
     return true;
 }
 
+void loadImagesFromState() {
+    const char* file = std::getenv("SIMREADER_STATE");
+    if (file == nullptr || *file == '\0' || !std::filesystem::exists(file)) {
+        return;
+    }
+    try {
+        const toml::table state = toml::parse_file(file);
+        const toml::array* devices = state["device"].as_array();
+        for (int device = 0; devices != nullptr && device < simreader_device_count() &&
+                             static_cast<std::size_t>(device) < devices->size();
+             ++device) {
+            if (const toml::node* image = tableOf(*devices->get(device), "device").get("image")) {
+                simreader_set_image(device, fromHex(*image, ImageSize, "image").data());
+            }
+        }
+    } catch (const toml::parse_error& error) {
+        std::fprintf(stderr, "simreader: %s: line %u: %s\n", file,
+                     static_cast<unsigned>(error.source().begin.line),
+                     std::string(error.description()).c_str());
+        std::abort();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "simreader: %s: %s\n", file, error.what());
+        std::abort();
+    }
+}
+
 void saveStateToEnvironment() {
     const char* file = std::getenv("SIMREADER_STATE");
     if (file == nullptr || *file == '\0') {

@@ -9,6 +9,11 @@ namespace simreader {
 // empty. A bad file stops the process with a message on stderr.
 bool loadBusFromEnvironment();
 
+// Gives each device the image that the file SIMREADER_STATE names holds for it, when that file
+// is there: a run goes on from the images the previous run left. A bad file stops the process
+// with a message on stderr.
+void loadImagesFromState();
+
 // Writes the bus's state to the file that SIMREADER_STATE names, when it is set.
 void saveStateToEnvironment();
 

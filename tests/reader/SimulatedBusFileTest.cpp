@@ -179,6 +179,53 @@ TEST_F(SimulatedBusFileTest, ImagesRefusalsAndFaultsCanBeWrittenInTheFile) {
     EXPECT_EQ(commands[1].as_table()->at("command").value<std::string>(), "w");
 }
 
+// A run goes on from the images the last one left in the state file, device by device; a device
+// the state does not name keeps the bus's image, and a stuck byte holds over either.
+TEST_F(SimulatedBusFileTest, ALaterRunGoesOnFromTheImagesTheLastOneLeft) {
+    writeBus(R"(
+        [[device]]
+        vendor_id = 0x0801
+        product_id = 3
+        stuck_bytes = [{ offset = 0x05, value = 0x11 }]
+
+        [[device]]
+        vendor_id = 0x0801
+        product_id = 3
+        image = ")" +
+             std::string(1024, 'a') + R"("
+    )");
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::WriteConfigBlock(0x00, filled(0x42)), CommandResult::Ok);
+    reader::ReleaseHidLibrary();
+
+    Block expected = filled(0x42);
+    expected[5] = 0x11;
+    Block block{};
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    EXPECT_EQ(block, expected);
+    reader::ReleaseHidLibrary();
+
+    // A state of the first device only, which a stuck byte still overrides.
+    std::ofstream(folder / "state.toml")
+        << "[[device]]\nimage = \"" << std::string(1024, 'b') << "\"\n";
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    expected = filled(0xBB);
+    expected[5] = 0x11;
+    EXPECT_EQ(block, expected);
+    ASSERT_TRUE(reader::OpenReader(pathOf(1)));
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    EXPECT_EQ(block, filled(0xAA));
+}
+
+TEST_F(SimulatedBusFileTest, ABadStateFileStopsTheProcessAndSaysWhere) {
+    writeBus("[[device]]\nvendor_id = 0x0801\nproduct_id = 3\n");
+    std::ofstream(folder / "state.toml") << "[[device]]\nimage = \"00\"\n";
+    EXPECT_DEATH(static_cast<void>(reader::LoadHidLibrary(library.c_str())),
+                 "simreader: .*state.toml: line 2: image must be 1024 hex digits");
+}
+
 TEST_F(SimulatedBusFileTest, ABadFileStopsTheProcessAndSaysWhere) {
     struct Case {
         const char* bus;
