@@ -23,9 +23,6 @@ description:
 version_added: "0.1.0"
 author:
   - The Veltrane developers
-requirements:
-  - veltranectl on the managed host (the C(veltrane) package), on its C(PATH) or named by
-    C(executable)
 options:
   src:
     description:
@@ -57,11 +54,8 @@ options:
       - One reader's failure does not stop the others; the module fails with the worst outcome.
     type: bool
     default: false
-  executable:
-    description:
-      - The veltranectl program to run, by path or by a name looked up on C(PATH).
-      - Default is C(veltranectl) on the managed host's C(PATH).
-    type: str
+extends_documentation_fragment:
+  - veltrane.reader.veltranectl
 attributes:
   check_mode:
     support: full

@@ -20,9 +20,6 @@ description:
 version_added: "0.1.0"
 author:
   - The Veltrane developers
-requirements:
-  - veltranectl on the managed host (the C(veltrane) package), on its C(PATH) or named by
-    C(executable)
 options:
   settings:
     description:
@@ -30,11 +27,8 @@ options:
       - Each read takes the reader's lock, waiting up to 10 s for a program that holds it.
     type: bool
     default: false
-  executable:
-    description:
-      - The veltranectl program to run, by path or by a name looked up on C(PATH).
-      - Default is C(veltranectl) on the managed host's C(PATH).
-    type: str
+extends_documentation_fragment:
+  - veltrane.reader.veltranectl
 attributes:
   check_mode:
     support: full
