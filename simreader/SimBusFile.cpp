@@ -290,9 +290,10 @@ void addDevice(const toml::table& table, const std::filesystem::path& folder) {
     }
 }
 
-void loadBus(const std::string& file) {
+// Sets up the bus the file describes; true when it asks for its readers to keep their images.
+bool loadBus(const std::string& file) {
     const toml::table root = toml::parse_file(file);
-    onlyKeys(root, {"device"});
+    onlyKeys(root, {"device", "keep_images"});
     simreader_reset();
     if (const toml::node* devices = root.get("device")) {
         const std::filesystem::path folder = std::filesystem::path(file).parent_path();
@@ -300,6 +301,8 @@ void loadBus(const std::string& file) {
             addDevice(tableOf(entry, "device"), folder);
         }
     }
+    const toml::node* keep = root.get("keep_images");
+    return keep != nullptr && boolean(*keep, "keep_images");
 }
 
 toml::table state() {
@@ -360,17 +363,6 @@ template <typename Read> void readOrStop(const char* file, Read read) {
     }
 }
 
-} // namespace
-
-bool loadBusFromEnvironment() {
-    const char* file = std::getenv("SIMREADER_BUS");
-    if (file == nullptr || *file == '\0') {
-        return false;
-    }
-    readOrStop(file, [file] { loadBus(file); });
-    return true;
-}
-
 void loadImagesFromState() {
     const char* file = std::getenv("SIMREADER_STATE");
     if (file == nullptr || *file == '\0' || !std::filesystem::exists(file)) {
@@ -387,6 +379,21 @@ void loadImagesFromState() {
             }
         }
     });
+}
+
+} // namespace
+
+bool loadBusFromEnvironment() {
+    const char* file = std::getenv("SIMREADER_BUS");
+    if (file == nullptr || *file == '\0') {
+        return false;
+    }
+    bool keepImages = false;
+    readOrStop(file, [file, &keepImages] { keepImages = loadBus(file); });
+    if (keepImages) {
+        loadImagesFromState();
+    }
+    return true;
 }
 
 void saveStateToEnvironment() {

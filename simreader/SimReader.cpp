@@ -265,14 +265,13 @@ void logCommand(int device, const Frame& request, long long sentAt) {
 }
 
 // Runs when the library is loaded, so that the demo finds a reader without any set-up, or a
-// test's subprocess the bus that its environment describes, holding the images that the last
-// run left; writes the state it asked for when the library goes.
+// test's subprocess the bus that its environment describes; writes the state it asked for when
+// the library goes.
 struct DefaultBus {
     DefaultBus() {
         if (!simreader::loadBusFromEnvironment()) {
             simreader_load_default_bus();
         }
-        simreader::loadImagesFromState();
     }
     ~DefaultBus() { simreader::saveStateToEnvironment(); }
 } defaultBus;
