@@ -290,9 +290,10 @@ void addDevice(const toml::table& table, const std::filesystem::path& folder) {
     }
 }
 
-void loadBus(const std::string& file) {
+// Sets up the bus the file describes; true when it asks for its readers to keep their images.
+bool loadBus(const std::string& file) {
     const toml::table root = toml::parse_file(file);
-    onlyKeys(root, {"device"});
+    onlyKeys(root, {"device", "keep_images"});
     simreader_reset();
     if (const toml::node* devices = root.get("device")) {
         const std::filesystem::path folder = std::filesystem::path(file).parent_path();
@@ -300,6 +301,8 @@ void loadBus(const std::string& file) {
             addDevice(tableOf(entry, "device"), folder);
         }
     }
+    const toml::node* keep = root.get("keep_images");
+    return keep != nullptr && boolean(*keep, "keep_images");
 }
 
 toml::table state() {
@@ -345,15 +348,10 @@ toml::table state() {
     };
 }
 
-} // namespace
-
-bool loadBusFromEnvironment() {
-    const char* file = std::getenv("SIMREADER_BUS");
-    if (file == nullptr || *file == '\0') {
-        return false;
-    }
+// Runs read, which reads file; a file that cannot be read stops the process, saying where.
+template <typename Read> void readOrStop(const char* file, Read read) {
     try {
-        loadBus(file);
+        read();
     } catch (const toml::parse_error& error) {
         std::fprintf(stderr, "simreader: %s: line %u: %s\n", file,
                      static_cast<unsigned>(error.source().begin.line),
@@ -362,6 +360,38 @@ bool loadBusFromEnvironment() {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "simreader: %s: %s\n", file, error.what());
         std::abort();
+    }
+}
+
+void loadImagesFromState() {
+    const char* file = std::getenv("SIMREADER_STATE");
+    if (file == nullptr || *file == '\0' || !std::filesystem::exists(file)) {
+        return;
+    }
+    readOrStop(file, [file] {
+        const toml::table state = toml::parse_file(file);
+        const toml::array* devices = state["device"].as_array();
+        for (int device = 0; devices != nullptr && device < simreader_device_count() &&
+                             static_cast<std::size_t>(device) < devices->size();
+             ++device) {
+            if (const toml::node* image = tableOf(*devices->get(device), "device").get("image")) {
+                simreader_set_image(device, fromHex(*image, ImageSize, "image").data());
+            }
+        }
+    });
+}
+
+} // namespace
+
+bool loadBusFromEnvironment() {
+    const char* file = std::getenv("SIMREADER_BUS");
+    if (file == nullptr || *file == '\0') {
+        return false;
+    }
+    bool keepImages = false;
+    readOrStop(file, [file, &keepImages] { keepImages = loadBus(file); });
+    if (keepImages) {
+        loadImagesFromState();
     }
     return true;
 }

@@ -76,6 +76,12 @@
  * image (hex as above) and opens (simreader_device_opens); a [counters] table with the fields of
  * SimReaderCounters; and one [[command]] table per logged command, in order, with device, command
  * (one letter), address and data (32 hex digits).
+ *
+ * A bus file with the top-level key keep_images = true (before any [[device]] table) makes its
+ * readers keep their images from one process to the next: when the library is loaded and the
+ * state file is there, each device it has an image for (the N-th table for device N) starts with
+ * that image instead of the bus's; stuck bytes still hold. A state file that cannot be read then
+ * stops the process as a bad bus file does.
  */
 
 #include <stddef.h> /* wchar_t */

@@ -49,6 +49,15 @@ protected:
 
     void writeBus(const std::string& text) const { std::ofstream(folder / "bus.toml") << text; }
 
+    // A library of its own for the next run, as a new process would load: a copy once loaded
+    // may stay in the process (glibc keeps an object that a unique symbol was first bound to).
+    void nextRun() {
+        const fs::path next = folder / ("run" + std::to_string(++runs));
+        fs::create_directory(next);
+        library = next / "libhidapi-hidraw.so.0";
+        fs::copy_file(SIMREADER_LIBRARY, library);
+    }
+
     // The path that the loaded copy gives a device.
     std::string pathOf(int device) const {
         void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -61,6 +70,7 @@ protected:
 
     fs::path folder;
     fs::path library;
+    int runs = 0;
 };
 
 TEST_F(SimulatedBusFileTest, TheFileSetsUpDevicesStringsImagesAndFaultsAndTheStateIsWritten) {
@@ -177,6 +187,74 @@ TEST_F(SimulatedBusFileTest, ImagesRefusalsAndFaultsCanBeWrittenInTheFile) {
     EXPECT_EQ(commands[0].as_table()->at("device").value<int>(), 0);
     EXPECT_EQ(commands[1].as_table()->at("device").value<int>(), 1);
     EXPECT_EQ(commands[1].as_table()->at("command").value<std::string>(), "w");
+}
+
+// With keep_images, a run goes on from the images the last one left in the state file, device by
+// device; a device the state does not name keeps the bus's image, and a stuck byte holds over
+// either.
+TEST_F(SimulatedBusFileTest, ALaterRunGoesOnFromTheImagesTheLastOneLeft) {
+    writeBus(R"(
+        keep_images = true
+
+        [[device]]
+        vendor_id = 0x0801
+        product_id = 3
+        stuck_bytes = [{ offset = 0x05, value = 0x11 }]
+
+        [[device]]
+        vendor_id = 0x0801
+        product_id = 3
+        image = ")" +
+             std::string(1024, 'a') + R"("
+    )");
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::WriteConfigBlock(0x00, filled(0x42)), CommandResult::Ok);
+    reader::ReleaseHidLibrary();
+
+    Block expected = filled(0x42);
+    expected[5] = 0x11;
+    Block block{};
+    nextRun();
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    EXPECT_EQ(block, expected);
+    reader::ReleaseHidLibrary();
+
+    // A state of the first device only, which a stuck byte still overrides.
+    std::ofstream(folder / "state.toml")
+        << "[[device]]\nimage = \"" << std::string(1024, 'b') << "\"\n";
+    nextRun();
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    expected = filled(0xBB);
+    expected[5] = 0x11;
+    EXPECT_EQ(block, expected);
+    ASSERT_TRUE(reader::OpenReader(pathOf(1)));
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    EXPECT_EQ(block, filled(0xAA));
+}
+
+// Without it, every run starts from the bus's images, whatever the state file holds.
+TEST_F(SimulatedBusFileTest, WithoutKeepImagesEachRunStartsFromTheBus) {
+    writeBus("[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nimage = \"" + std::string(1024, 'a') +
+             "\"\n");
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::WriteConfigBlock(0x00, filled(0x42)), CommandResult::Ok);
+    reader::ReleaseHidLibrary();
+    ASSERT_TRUE(fs::exists(folder / "state.toml"));
+
+    Block block{};
+    nextRun();
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    EXPECT_EQ(block, filled(0xAA));
+}
+
+TEST_F(SimulatedBusFileTest, ABadStateFileStopsTheProcessAndSaysWhere) {
+    writeBus("keep_images = true\n[[device]]\nvendor_id = 0x0801\nproduct_id = 3\n");
+    std::ofstream(folder / "state.toml") << "[[device]]\nimage = \"00\"\n";
+    EXPECT_DEATH(static_cast<void>(reader::LoadHidLibrary(library.c_str())),
+                 "simreader: .*state.toml: line 2: image must be 1024 hex digits");
 }
 
 TEST_F(SimulatedBusFileTest, ABadFileStopsTheProcessAndSaysWhere) {
