@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -90,16 +91,22 @@ QWidget* create(const form::ControlRow& row, QWidget* parent) {
 // Sizes labels to their captions the way they have always been sized here: in the
 // application's font, as a label not yet inside the window has it; the window's font then
 // draws the caption inside that box. One unparented label measures them all, so that the
-// window's labels are not laid out on their own.
+// window's labels are not laid out on their own, and each caption once: the track pages repeat
+// theirs.
 class LabelSizer {
 public:
     QSize sizeOf(const QString& caption) {
+        const auto known = sizes_.constFind(caption);
+        if (known != sizes_.cend()) {
+            return *known;
+        }
         measure_.setText(caption);
-        return measure_.sizeHint();
+        return *sizes_.insert(caption, measure_.sizeHint());
     }
 
 private:
     QLabel measure_;
+    QHash<QString, QSize> sizes_;
 };
 
 void place(QWidget* widget, const form::ControlRow& row, LabelSizer& labels) {
