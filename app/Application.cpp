@@ -1,7 +1,9 @@
 #include "Application.h"
 
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
 
 namespace app {
 
@@ -23,8 +25,15 @@ QString currentExceptionMessage(const std::exception_ptr& error) {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
-    QIcon icon(QStringLiteral(":/veltrane-32.png"));
-    icon.addFile(QStringLiteral(":/veltrane.png"));
+    // Read as the PNGs they are: a reader left to find the format loads every image format
+    // plugin to ask it first.
+    QIcon icon;
+    for (const QString& file :
+         {QStringLiteral(":/veltrane-32.png"), QStringLiteral(":/veltrane.png")}) {
+        QImageReader png(file, "png");
+        png.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(png.read()));
+    }
     setWindowIcon(icon);
     // Desktops match the running window to its desktop entry, and so to its icon, by this id.
     setDesktopFileName(QStringLiteral("org.veltrane.Veltrane"));

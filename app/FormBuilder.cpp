@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -87,12 +88,32 @@ QWidget* create(const form::ControlRow& row, QWidget* parent) {
     throw std::logic_error("a control of no known kind: " + row.name);
 }
 
-void place(QWidget* widget, const form::ControlRow& row) {
+// Sizes labels to their captions the way they have always been sized here: in the
+// application's font, as a label not yet inside the window has it; the window's font then
+// draws the caption inside that box. One unparented label measures them all, so that the
+// window's labels are not laid out on their own, and each caption once: the track pages repeat
+// theirs.
+class LabelSizer {
+public:
+    QSize sizeOf(const QString& caption) {
+        const auto known = sizes_.constFind(caption);
+        if (known != sizes_.cend()) {
+            return *known;
+        }
+        measure_.setText(caption);
+        return *sizes_.insert(caption, measure_.sizeHint());
+    }
+
+private:
+    QLabel measure_;
+    QHash<QString, QSize> sizes_;
+};
+
+void place(QWidget* widget, const form::ControlRow& row, LabelSizer& labels) {
     const form::Rect& at = row.geometry;
     if (row.kind == form::ControlKind::Label) {
-        // Labels size themselves to their text.
-        widget->move(at.left, at.top);
-        widget->adjustSize();
+        widget->setGeometry(
+            QRect(QPoint(at.left, at.top), labels.sizeOf(static_cast<QLabel*>(widget)->text())));
     } else if (row.kind != form::ControlKind::Page) {
         widget->setGeometry(at.left, at.top, at.width, at.height);
     }
@@ -105,6 +126,7 @@ FormWidgets buildForm(QWidget* root) {
     std::vector<QPointer<QWidget>> widgets;
     widgets.reserve(rows.size());
     const QFont edits = editFont();
+    LabelSizer labels;
     for (const form::ControlRow& row : rows) {
         QWidget* const parent =
             row.parentRow == form::WindowRow ? root : widgets[row.parentRow].data();
@@ -113,7 +135,7 @@ FormWidgets buildForm(QWidget* root) {
         if (row.font() == form::FontRole::SettingsEdit) {
             widget->setFont(edits);
         }
-        place(widget, row);
+        place(widget, row, labels);
         if (row.has(form::Hidden)) {
             widget->setVisible(false);
         }

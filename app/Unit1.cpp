@@ -42,9 +42,11 @@ app::FormWidgets buildClientArea(QWidget* window) {
     auto* const client = new QWidget;
     client->setObjectName(qText(form::WindowName) + "Client");
     client->setFixedSize(ClientSize);
+    // In the scroll area before the controls are made: each control then takes the window's
+    // font once, as it is made, instead of again for all of them when the client moves in.
+    scroll->setWidget(client);
     app::FormWidgets widgets = app::buildForm(client);
     app::nameControls(widgets);
-    scroll->setWidget(client);
     return widgets;
 }
 

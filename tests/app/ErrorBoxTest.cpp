@@ -1,4 +1,5 @@
-// An exception that escapes an event handler is shown in an error box and the loop goes on.
+// The application object: its window icon, and an exception that escapes an event handler is
+// shown in an error box and the loop goes on.
 #include "Application.h"
 #include "WindowTestSupport.h"
 
@@ -35,6 +36,11 @@ class ErrorBoxTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void windowIconHasBothRenders() {
+        QCOMPARE(QGuiApplication::windowIcon().availableSizes(),
+                 (QList<QSize>{QSize(32, 32), QSize(256, 256)}));
+    }
+
     void exceptionFromAHandlerIsShownAndTheLoopGoesOn() {
         Thrower<std::runtime_error> thrower(std::runtime_error("the reader went away"));
         SeenBox seen;
