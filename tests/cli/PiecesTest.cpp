@@ -132,9 +132,8 @@ TEST(Backups, AreNamedByTheSerialOrElseThePathAndTheTimeInUtc) {
 
 // A backup never takes the place of an earlier one, whatever the clock says.
 TEST(Backups, NeverReplaceAnEarlierOne) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / "veltranectl-backups";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const TestFolder scratch{"veltranectl-backups-"};
+    const auto folder = scratch.path();
     const reader::ReaderCandidate reader{"/dev/hidraw3", 0x0801, 3, L"", L"", L"SN-1"};
     // The names of this second and the next are taken already.
     const auto now = std::chrono::system_clock::now();
@@ -156,7 +155,6 @@ TEST(Backups, NeverReplaceAnEarlierOne) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                             std::filesystem::directory_iterator()),
               3);
-    std::filesystem::remove_all(folder);
 }
 
 // Two programs at once backing up two readers that report one serial: each backup gets a

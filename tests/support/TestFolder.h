@@ -1,12 +1,15 @@
 #pragma once
 
 // A folder of the running test's own under GoogleTest's temporary folder, named by the prefix,
-// the suite and the test; made empty when the test starts and removed when it ends.
+// the suite and the test, with a random ending: another run of the same suite at the same time
+// (another build tree, another user) gets a folder of its own. Removed when the test ends.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -17,9 +20,16 @@ public:
         std::string name = prefix + test->test_suite_name() + "-" + test->name();
         // A parameterised test's name holds a '/'.
         std::replace(name.begin(), name.end(), '/', '-');
-        path_ = std::filesystem::path(testing::TempDir()) / name;
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::path(testing::TempDir()) /
+                    (name + "-" + std::to_string(random() % 1000000));
+            // Made here or not at all: a folder that exists already is someone else's.
+            if (std::filesystem::create_directory(path_)) {
+                return;
+            }
+        }
+        throw std::runtime_error("no free name for a test folder like " + path_.string());
     }
 
     ~TestFolder() {
