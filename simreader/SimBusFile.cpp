@@ -366,6 +366,35 @@ bool loadBusFromEnvironment() {
     return true;
 }
 
+void restoreImagesFromEnvironment() {
+    const char* file = std::getenv("SIMREADER_STATE");
+    std::error_code ignored;
+    if (file == nullptr || *file == '\0' || !std::filesystem::exists(file, ignored)) {
+        return;
+    }
+    try {
+        const toml::table root = toml::parse_file(file);
+        const toml::array* devices = root["device"].as_array();
+        for (int device = 0; devices != nullptr && device < simreader_device_count() &&
+                             device < static_cast<int>(devices->size());
+             ++device) {
+            const toml::table& table =
+                tableOf((*devices)[static_cast<std::size_t>(device)], "device");
+            if (const toml::node* image = table.get("image")) {
+                simreader_set_image(device, fromHex(*image, ImageSize, "image").data());
+            }
+        }
+    } catch (const toml::parse_error& error) {
+        std::fprintf(stderr, "simreader: %s: line %u: %s\n", file,
+                     static_cast<unsigned>(error.source().begin.line),
+                     std::string(error.description()).c_str());
+        std::abort();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "simreader: %s: %s\n", file, error.what());
+        std::abort();
+    }
+}
+
 void saveStateToEnvironment() {
     const char* file = std::getenv("SIMREADER_STATE");
     if (file == nullptr || *file == '\0') {

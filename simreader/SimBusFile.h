@@ -9,6 +9,11 @@ namespace simreader {
 // empty. A bad file stops the process with a message on stderr.
 bool loadBusFromEnvironment();
 
+// Gives the devices the images that the file SIMREADER_STATE names holds, when it exists: what
+// an earlier process left, so that a simulated reader keeps its image between processes. A bad
+// file stops the process with a message on stderr.
+void restoreImagesFromEnvironment();
+
 // Writes the bus's state to the file that SIMREADER_STATE names, when it is set.
 void saveStateToEnvironment();
 

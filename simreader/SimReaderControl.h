@@ -75,7 +75,9 @@
  * ends (or the library is unloaded), also TOML: one [[device]] table per device in order, with its
  * image (hex as above) and opens (simreader_device_opens); a [counters] table with the fields of
  * SimReaderCounters; and one [[command]] table per logged command, in order, with device, command
- * (one letter), address and data (32 hex digits).
+ * (one letter), address and data (32 hex digits). When that file exists as the library is loaded,
+ * each device takes the image it holds for it (by order): a simulated reader keeps its image
+ * from one process to the next.
  */
 
 #include <stddef.h> /* wchar_t */

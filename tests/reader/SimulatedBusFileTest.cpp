@@ -179,6 +179,34 @@ TEST_F(SimulatedBusFileTest, ImagesRefusalsAndFaultsCanBeWrittenInTheFile) {
     EXPECT_EQ(commands[1].as_table()->at("command").value<std::string>(), "w");
 }
 
+// A state file left by an earlier process gives each device its image, over the bus file's;
+// devices it does not name keep theirs.
+TEST_F(SimulatedBusFileTest, AStateFileLeftBeforeGivesTheDevicesTheirImages) {
+    writeBus(R"(
+        [[device]]
+        vendor_id = 0x0801
+        product_id = 1
+        image = ")" +
+             std::string(1024, 'a') + R"("
+
+        [[device]]
+        vendor_id = 0x0801
+        product_id = 2
+    )");
+    std::ofstream(folder / "state.toml")
+        << "[[device]]\nimage = \"" << std::string(1024, 'b') << "\"\nopens = 3\n";
+    reader::HidLibrary = reader::LoadHidLibrary(library.c_str());
+
+    Block block{};
+    ASSERT_TRUE(reader::OpenReader(pathOf(0)));
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    EXPECT_EQ(block, filled(0xBB));
+    ASSERT_TRUE(reader::OpenReader(pathOf(1)));
+    EXPECT_EQ(reader::ReadConfigBlock(0x00, block), CommandResult::Ok);
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), config::DefaultConfig.begin()));
+    reader::ReleaseHidLibrary();
+}
+
 TEST_F(SimulatedBusFileTest, ABadFileStopsTheProcessAndSaysWhere) {
     struct Case {
         const char* bus;
