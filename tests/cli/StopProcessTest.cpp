@@ -165,7 +165,7 @@ TEST_F(StopProcess, ASecondInterruptStopsAtOnceAndNamesTheBackup) {
         reader +
         " (serial \"SN-1\"): NOT RESTORED, left in a partial or unknown state (the write "
         "was stopped by a second interrupt); its backup is " +
-        kept[0].string() + "; to put it back: veltranectl --device " + reader + " write " +
+        kept[0].string() + "; to put it back: veltranectl --device " + reader + " write --raw " +
         kept[0].string();
     EXPECT_EQ(run->restOfErrors(), "veltranectl: " + line + "\n");
     EXPECT_EQ(nlohmann::json::parse(output("run")),
