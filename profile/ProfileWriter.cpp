@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace profile {
 
@@ -23,14 +24,21 @@ std::string_view nameIn(std::string_view key) {
     return key.substr(key.rfind('.') + 1);
 }
 
-// "# one of \"Enable\", \"Disable\", or false for none"
+// "# one of \"Enable\", \"Disable\", or false for none"; of two, "\"key_map\" or \"alt_asc\"".
 std::string choicesComment(const config::SettingField& field) {
-    std::string comment = "# one of ";
-    for (std::size_t i = 0; i < field.choices.size(); ++i) {
-        const bool last = i + 1 == field.choices.size() && !allowsNoSelection(field);
-        comment += (i == 0 ? "" : last ? ", or " : ", ") + tomlString(field.choices[i]);
+    std::vector<std::string> values;
+    for (const std::string& choice : field.choices) {
+        values.push_back(tomlString(choice));
     }
-    return comment + (allowsNoSelection(field) ? ", or false for none" : "");
+    if (allowsNoSelection(field)) {
+        values.push_back("false for none");
+    }
+    std::string comment = "# one of ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool last = i + 1 == values.size();
+        comment += (i == 0 ? "" : !last ? ", " : values.size() == 2 ? " or " : ", or ") + values[i];
+    }
+    return comment;
 }
 
 // Each line of text as a comment line.
