@@ -2,6 +2,7 @@
 #include "tests/support/LetterRuns.h"
 
 #include "cli/Backups.h"
+#include "cli/Json.h"
 #include "profile/Patch.h"
 #include "profile/ProfileReader.h"
 #include "profile/ProfileWriter.h"
