@@ -345,15 +345,11 @@ toml::table state() {
     };
 }
 
-} // namespace
-
-bool loadBusFromEnvironment() {
-    const char* file = std::getenv("SIMREADER_BUS");
-    if (file == nullptr || *file == '\0') {
-        return false;
-    }
+// Runs read, which reads file; a file that cannot be read as it should stops the process with a
+// message on stderr that says where.
+template <typename Read> void readOrStop(const char* file, Read read) {
     try {
-        loadBus(file);
+        read();
     } catch (const toml::parse_error& error) {
         std::fprintf(stderr, "simreader: %s: line %u: %s\n", file,
                      static_cast<unsigned>(error.source().begin.line),
@@ -363,6 +359,16 @@ bool loadBusFromEnvironment() {
         std::fprintf(stderr, "simreader: %s: %s\n", file, error.what());
         std::abort();
     }
+}
+
+} // namespace
+
+bool loadBusFromEnvironment() {
+    const char* file = std::getenv("SIMREADER_BUS");
+    if (file == nullptr || *file == '\0') {
+        return false;
+    }
+    readOrStop(file, [file] { loadBus(file); });
     return true;
 }
 
@@ -372,7 +378,7 @@ void restoreImagesFromEnvironment() {
     if (file == nullptr || *file == '\0' || !std::filesystem::exists(file, ignored)) {
         return;
     }
-    try {
+    readOrStop(file, [file] {
         const toml::table root = toml::parse_file(file);
         const toml::array* devices = root["device"].as_array();
         for (int device = 0; devices != nullptr && device < simreader_device_count() &&
@@ -384,15 +390,7 @@ void restoreImagesFromEnvironment() {
                 simreader_set_image(device, fromHex(*image, ImageSize, "image").data());
             }
         }
-    } catch (const toml::parse_error& error) {
-        std::fprintf(stderr, "simreader: %s: line %u: %s\n", file,
-                     static_cast<unsigned>(error.source().begin.line),
-                     std::string(error.description()).c_str());
-        std::abort();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "simreader: %s: %s\n", file, error.what());
-        std::abort();
-    }
+    });
 }
 
 void saveStateToEnvironment() {

@@ -321,7 +321,8 @@ TEST_F(ReadCommand, DrawsTheProgressBarOnATerminalOnly) {
     const RunResult shown = run({"read"});
 
     EXPECT_EQ(plain.err, "");
-    EXPECT_EQ(shown.out, plain.out);
+    EXPECT_TRUE(isProfileRead(plain.out, devicePath(0), config::DefaultConfig));
+    EXPECT_TRUE(isProfileRead(shown.out, devicePath(0), config::DefaultConfig));
     EXPECT_EQ(shown.err.rfind("\rReading [", 0), 0u) << shown.err;
     EXPECT_NE(shown.err.find("] 32/32"), std::string::npos);
     EXPECT_EQ(shown.err.back(), '\r');
