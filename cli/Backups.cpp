@@ -2,6 +2,7 @@
 
 #include "cli/AtomicFile.h"
 #include "cli/Failure.h"
+#include "cli/UtcTime.h"
 #include "reader/WideText.h"
 
 #include <algorithm>
@@ -47,15 +48,6 @@ std::string safeName(std::string_view text) {
         name.front() = '_';
     }
     return name.empty() ? "reader" : name;
-}
-
-std::string utcStamp(std::chrono::system_clock::time_point when) {
-    const std::time_t time = std::chrono::system_clock::to_time_t(when);
-    char stamp[32] = "";
-    if (const std::tm* utc = std::gmtime(&time)) {
-        std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", utc);
-    }
-    return stamp;
 }
 
 // Makes folder unless it exists, as 0700 whatever the umask: a backup is what a restore writes
@@ -108,12 +100,13 @@ fs::path backupFolder() {
 std::string backupStem(const reader::ReaderCandidate& reader,
                        std::chrono::system_clock::time_point when) {
     if (!reader.serialNumber.empty()) {
-        return safeName(reader::toUtf8(reader.serialNumber)) + "-" + utcStamp(when);
+        return safeName(reader::toUtf8(reader.serialNumber)) + "-" +
+               utcTime(when, "%Y%m%dT%H%M%SZ");
     }
     // "/dev/hidraw3" as "dev_hidraw3": the leading separators say nothing.
     std::string_view path = reader.path;
     path.remove_prefix(std::min(path.find_first_not_of("/\\"), path.size()));
-    return safeName(path) + "-" + utcStamp(when);
+    return safeName(path) + "-" + utcTime(when, "%Y%m%dT%H%M%SZ");
 }
 
 fs::path saveBackup(const fs::path& folder, const reader::ReaderCandidate& reader,

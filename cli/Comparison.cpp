@@ -1,5 +1,9 @@
 #include "cli/Comparison.h"
 
+#include "cli/Json.h"
+#include "profile/ProfileValue.h"
+#include "profile/ProfileWriter.h"
+
 namespace cli {
 
 Differences compareImages(const config::ConfigParameter& a, const config::ConfigParameter& b) {
@@ -27,6 +31,23 @@ Differences compareImages(const config::ConfigParameter& a, const config::Config
         }
     }
     return differences;
+}
+
+std::vector<std::string> differenceLines(const Differences& differences) {
+    const auto shown = [](std::size_t position, const config::SettingValue& value) {
+        return profile::tomlValue(profile::profileValue(config::settingFields()[position], value));
+    };
+    std::vector<std::string> lines;
+    for (const SettingDifference& setting : differences.settings) {
+        lines.push_back(config::settingFields()[setting.position].key + ": " +
+                        shown(setting.position, setting.a) + " -> " +
+                        shown(setting.position, setting.b));
+    }
+    for (const ByteDifference& byte : differences.bytes) {
+        lines.push_back(hexOffset(byte.offset) + ": 0x" + hexDigits(byte.a, 2) + " -> 0x" +
+                        hexDigits(byte.b, 2));
+    }
+    return lines;
 }
 
 } // namespace cli

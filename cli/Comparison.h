@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace cli {
@@ -37,5 +38,9 @@ struct Differences {
 // change it (a bit no setting owns, a code no list has, bytes after a text's end). So the
 // result is empty exactly when the images are equal.
 Differences compareImages(const config::ConfigParameter& a, const config::ConfigParameter& b);
+
+// The differences as diff lists them, a line each: "output.beep: true -> false" for a setting,
+// with its values as a profile holds them, then "0x1f0: 0x00 -> 0x5a" for a byte.
+std::vector<std::string> differenceLines(const Differences& differences);
 
 } // namespace cli

@@ -63,9 +63,16 @@ std::optional<std::string> signOfProfile(std::string_view bytes) {
 
 } // namespace
 
-ConfigFile readConfigFile(const std::string& path) {
+ConfigFile readConfigFile(const std::string& path, FileReading reading) {
     const std::string bytes = readWholeFile(path);
-    if (const std::optional<std::string> sign = signOfProfile(bytes)) {
+    if (reading == FileReading::RawImage) {
+        if (bytes.size() != config::ConfigSize) {
+            throw Failure(ExitCode::BadUsage, path + ": not a raw image (it has " +
+                                                  std::to_string(bytes.size()) +
+                                                  " bytes, a raw image exactly " +
+                                                  std::to_string(config::ConfigSize) + ")");
+        }
+    } else if (const std::optional<std::string> sign = signOfProfile(bytes)) {
         try {
             return {path, profile::readProfile(bytes, path)};
         } catch (const profile::InvalidProfile& invalid) {
@@ -76,8 +83,7 @@ ConfigFile readConfigFile(const std::string& path) {
                     : "";
             throw Failure(ExitCode::BadUsage, why + invalid.what());
         }
-    }
-    if (bytes.size() != config::ConfigSize) {
+    } else if (bytes.size() != config::ConfigSize) {
         throw Failure(ExitCode::BadUsage,
                       path + ": not a profile (its first setting is not " +
                           profile::formatSetting() + ") and not a raw image (it has " +

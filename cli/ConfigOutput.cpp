@@ -10,11 +10,12 @@ namespace cli {
 namespace {
 
 // The content of a configuration file of that form.
-std::string fileContent(const config::ConfigParameter& image, FileForm form) {
+std::string fileContent(const config::ConfigParameter& image, FileForm form,
+                        const std::string& heading) {
     if (form == FileForm::Raw) {
         return std::string(image.begin(), image.end());
     }
-    return profile::writeProfile(config::decodeSettings(image));
+    return profile::writeExplainedProfile(config::decodeSettings(image), heading);
 }
 
 } // namespace
@@ -36,8 +37,9 @@ ConfigOutput::ConfigOutput(Session& session, const std::string& path, FileForm f
     }
 }
 
-void ConfigOutput::write(const config::ConfigParameter& image, Json result) {
-    const std::string content = fileContent(image, form_);
+void ConfigOutput::write(const config::ConfigParameter& image, const std::string& heading,
+                         Json result) {
+    const std::string content = fileContent(image, form_, heading);
     if (file_) {
         try {
             file_->commit(content);

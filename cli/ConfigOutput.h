@@ -26,9 +26,11 @@ class ConfigOutput {
 public:
     ConfigOutput(Session& session, const std::string& path, FileForm form);
 
-    // Writes the image. With --json, stdout gets result with the configuration (and the file
-    // written, if any) added, instead of the file's content.
-    void write(const config::ConfigParameter& image, Json result = Json::object());
+    // Writes the image; a profile explained, under heading (where it comes from). With --json,
+    // stdout gets result with the configuration (and the file written, if any) added, instead of
+    // the file's content.
+    void write(const config::ConfigParameter& image, const std::string& heading,
+               Json result = Json::object());
 
 private:
     Session& session_;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -45,6 +46,9 @@ bool reopenIfClosed(int descriptor) {
 } // namespace
 
 void Console::message(std::string_view text) const {
+    // Readers written at once speak from threads of their own: each message stays whole.
+    static std::mutex speaking;
+    const std::lock_guard guard(speaking);
     while (true) {
         const std::size_t end = text.find('\n');
         err << "veltranectl: " << text.substr(0, end) << '\n';

@@ -16,7 +16,7 @@ struct DefaultOptions {
 
 ExitCode writeDefault(Session& session, const DefaultOptions& options) {
     ConfigOutput output(session, options.output, options.raw ? FileForm::Raw : FileForm::Profile);
-    output.write(config::DefaultConfig);
+    output.write(config::DefaultConfig, "The built-in defaults, read from no reader.");
     return ExitCode::Success;
 }
 

@@ -7,8 +7,6 @@
 #include "cli/ConfigFile.h"
 #include "cli/Json.h"
 #include "cli/ReaderAccess.h"
-#include "profile/ProfileValue.h"
-#include "profile/ProfileWriter.h"
 
 #include <memory>
 #include <optional>
@@ -23,6 +21,7 @@ constexpr const char* ReaderSide = "reader";
 struct DiffOptions {
     std::string a;
     std::string b;
+    bool raw = false;
 };
 
 // A side of the comparison: a checked file, or the reader when there is no file.
@@ -31,11 +30,11 @@ struct Side {
     std::optional<ConfigFile> file;
 };
 
-Side sideNamed(const std::string& name) {
+Side sideNamed(const std::string& name, FileReading reading) {
     if (name == ReaderSide) {
         return {name, std::nullopt};
     }
-    return {name, readConfigFile(name)};
+    return {name, readConfigFile(name, reading)};
 }
 
 // What an image side holds: the reader's image or a raw file's; none for a profile.
@@ -50,19 +49,9 @@ plainImage(const Side& side, const std::optional<config::ConfigParameter>& reade
     return std::nullopt;
 }
 
-profile::ProfileValue shown(std::size_t position, const config::SettingValue& value) {
-    return profile::profileValue(config::settingFields()[position], value);
-}
-
 void printText(const Console& console, const Differences& differences) {
-    for (const SettingDifference& setting : differences.settings) {
-        console.out << config::settingFields()[setting.position].key << ": "
-                    << profile::tomlValue(shown(setting.position, setting.a)) << " -> "
-                    << profile::tomlValue(shown(setting.position, setting.b)) << '\n';
-    }
-    for (const ByteDifference& byte : differences.bytes) {
-        console.out << hexOffset(byte.offset) << ": 0x" << hexDigits(byte.a, 2) << " -> 0x"
-                    << hexDigits(byte.b, 2) << '\n';
+    for (const std::string& line : differenceLines(differences)) {
+        console.out << line << '\n';
     }
     finishOutput(console);
 }
@@ -84,8 +73,9 @@ Json differencesJson(const Differences& differences) {
 
 ExitCode diff(Session& session, const DiffOptions& options) {
     // Both files are read and checked before the reader is touched.
-    const Side a = sideNamed(options.a);
-    const Side b = sideNamed(options.b);
+    const FileReading reading = options.raw ? FileReading::RawImage : FileReading::ByContent;
+    const Side a = sideNamed(options.a, reading);
+    const Side b = sideNamed(options.b, reading);
 
     Json result = Json{{"a", a.name}, {"b", b.name}};
     std::optional<config::ConfigParameter> readerImage;
@@ -127,6 +117,8 @@ void addDiffCommand(CommandLine& commands) {
                      [options](Session& session) { return diff(session, *options); });
     command.add_option("A", options->a, "A profile, a raw image or \"reader\"")->required();
     command.add_option("B", options->b, "A profile, a raw image or \"reader\"")->required();
+    command.add_flag("--raw", options->raw,
+                     "Take the files as raw 512-byte images, whatever they hold");
 }
 
 } // namespace cli

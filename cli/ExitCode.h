@@ -28,7 +28,7 @@ struct ExitCodeMeaning {
 // clang-format off
 inline constexpr std::array<ExitCodeMeaning, 7> ExitCodeMeanings = {{
     {ExitCode::Success,     "success: every reader written and verified or already up to date; list found a usable reader; diff found no difference"},
-    {ExitCode::Differ,      "diff: the two differ"},
+    {ExitCode::Differ,      "diff: the two differ; write --check: a reader would change"},
     {ExitCode::BadUsage,    "bad usage or a bad file; no reader was touched"},
     {ExitCode::NoReader,    "no usable reader: none present, or none can be opened"},
     {ExitCode::Restored,    "a write failed, but every reader it failed on was restored, or read back unchanged, and verified"},

@@ -2,8 +2,11 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConfigOutput.h"
+#include "cli/Descriptions.h"
 #include "cli/ReaderAccess.h"
+#include "cli/UtcTime.h"
 
+#include <chrono>
 #include <memory>
 
 namespace cli {
@@ -20,7 +23,10 @@ ExitCode read(Session& session, const ReadOptions& options) {
     const reader::ReaderCandidate chosen = chooseReader(session);
     config::ConfigParameter image{};
     withReader(session, chosen, [&] { image = readImage(session, chosen); });
-    output.write(image, Json{{"reader", readerJson(chosen)}});
+    const std::string heading =
+        "Read from " + describeReader(chosen) + " on " +
+        utcTime(std::chrono::system_clock::now(), "%Y-%m-%d at %H:%M:%S UTC") + ".";
+    output.write(image, heading, Json{{"reader", readerJson(chosen)}});
     return ExitCode::Success;
 }
 

@@ -6,9 +6,11 @@
 #include "form/GapPacer.h"
 #include "reader/ReaderBlockCommands.h"
 #include "reader/ReaderConnection.h"
+#include "reader/WideText.h"
 #include "transfer/Transfer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace cli {
@@ -50,25 +52,58 @@ std::vector<reader::ReaderCandidate> requireReaders(Session& session) {
     return readers;
 }
 
+namespace {
+
+// "\n  /dev/hidraw3 (serial \"0042\")" for each reader, to follow a message.
+std::string readerList(const std::vector<reader::ReaderCandidate>& readers) {
+    std::string list;
+    for (const reader::ReaderCandidate& candidate : readers) {
+        list += "\n  " + describeReader(candidate);
+    }
+    return list;
+}
+
+// The present reader that --device names: by its path, else by its serial number, since a
+// path changes when the reader is plugged in again.
+reader::ReaderCandidate readerNamed(Session& session, const std::string& device) {
+    const auto readers = presentReaders(session);
+    const auto atPath = std::ranges::find(readers, device, &reader::ReaderCandidate::path);
+    if (atPath != readers.end()) {
+        return *atPath;
+    }
+    std::vector<reader::ReaderCandidate> withSerial;
+    std::ranges::copy_if(readers, std::back_inserter(withSerial),
+                         [&](const reader::ReaderCandidate& candidate) {
+                             return !candidate.serialNumber.empty() &&
+                                    reader::toUtf8(candidate.serialNumber) == device;
+                         });
+    if (withSerial.size() > 1) {
+        throw Failure(ExitCode::BadUsage,
+                      std::to_string(withSerial.size()) + " readers have the serial " + device +
+                          "; name one by its path with --device PATH:" + readerList(withSerial));
+    }
+    if (withSerial.empty()) {
+        throw Failure(ExitCode::NoReader,
+                      "no reader at " + device + " nor with that serial; " +
+                          (readers.empty() ? std::string("no reader is present")
+                                           : "the readers present:" + readerList(readers)));
+    }
+    return withSerial.front();
+}
+
+} // namespace
+
 reader::ReaderCandidate chooseReader(Session& session) {
     const std::string& device = session.options().device;
     if (!device.empty()) {
-        const auto readers = presentReaders(session);
-        const auto it = std::ranges::find(readers, device, &reader::ReaderCandidate::path);
-        if (it == readers.end()) {
-            throw Failure(ExitCode::NoReader, "no reader at " + device);
-        }
-        return *it;
+        return readerNamed(session, device);
     }
     const auto readers = requireReaders(session);
     if (readers.size() > 1) {
-        std::string paths;
-        for (const reader::ReaderCandidate& candidate : readers) {
-            paths += "\n  " + describeReader(candidate);
-        }
-        throw Failure(ExitCode::BadUsage,
-                      std::to_string(readers.size()) +
-                          " readers are present; name one with --device PATH:" + paths);
+        throw Failure(ExitCode::BadUsage, std::to_string(readers.size()) +
+                                              " readers are present; name one with --device "
+                                              "PATH or SERIAL:" +
+                                              readerList(readers));
     }
     return readers.front();
 }
@@ -96,7 +131,7 @@ void withReader(Session& session, const reader::ReaderCandidate& chosen,
 config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen) {
     reader::ReaderBlockCommands commands;
     form::GapPacer pacer;
-    ProgressBar bar(session.console().err, session.console().errIsTerminal);
+    ProgressBar bar(session.console().err, session.showsProgress());
     config::ConfigParameter image{};
     const transfer::TransferOutcome outcome = transfer::loadImage(image, commands, pacer, bar);
     if (!outcome.succeeded()) {

@@ -23,9 +23,10 @@ std::vector<reader::ReaderCandidate> presentReaders(Session& session);
 // The same, but throws Failure (NoReader) when there is none.
 std::vector<reader::ReaderCandidate> requireReaders(Session& session);
 
-// The one reader a command means: the one at --device, or else the only one present. Throws
-// Failure: NoReader when there is none (or none at that path), BadUsage when several are
-// present and --device names none of them.
+// The one reader a command means: the one --device names, by its path or else by its serial
+// number, or else the only one present. Throws Failure: NoReader when there is none (or none
+// with that path or serial, listing those present), BadUsage when several are present and
+// --device names none of them, or when several have the serial it names.
 reader::ReaderCandidate chooseReader(Session& session);
 
 // Runs work holding the chosen reader: its lock is taken (waiting up to the session's wait, and

@@ -78,8 +78,8 @@ int run(const std::vector<std::string>& args, Console& console, const std::strin
                  ProgramName);
     app.set_version_flag("--version", std::string(ProgramName) + " " + VELTRANE_VERSION);
     app.add_option("--device", session.options().device,
-                   "The reader's path, where one reader is meant")
-        ->type_name("PATH");
+                   "The reader's path or serial number, where one reader is meant")
+        ->type_name("PATH|SERIAL");
     app.add_flag("--json", session.options().json, "Machine-readable output on stdout");
     app.require_subcommand(1);
     // Lets the global options follow the command's name too.

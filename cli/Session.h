@@ -11,7 +11,7 @@ namespace cli {
 
 // The options that every command takes, before or after its name.
 struct GlobalOptions {
-    std::string device; // --device PATH: the reader meant; empty for the only one present
+    std::string device; // --device PATH|SERIAL: the reader meant; empty for the only one present
     bool json = false;  // --json: one JSON object on stdout instead of the text output
 };
 
@@ -30,6 +30,11 @@ public:
     const GlobalOptions& options() const { return options_; }
     std::chrono::milliseconds lockWait() const { return lockWait_; }
 
+    // Whether reading and writing a reader show the progress bar: on a terminal, unless several
+    // readers are written at once, whose bars would cross.
+    bool showsProgress() const { return console_.errIsTerminal && !progressHidden_; }
+    void hideProgress() { progressHidden_ = true; }
+
     // Loads the HID library unless loaded; throws Failure (NoReader) when it cannot be loaded.
     void loadHidLibrary();
 
@@ -38,6 +43,7 @@ private:
     GlobalOptions options_;
     std::string hidLibraryFile_;
     std::chrono::milliseconds lockWait_;
+    bool progressHidden_ = false;
     std::optional<reader::ScopedHidLibrary> hidLibrary_;
 };
 

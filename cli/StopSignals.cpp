@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <optional>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -22,14 +23,15 @@ namespace {
 // The handler may touch nothing but these: lock-free atomics, and texts filled before a hold
 // begins and left alone while it lasts. On Windows it runs in a thread of its own.
 std::atomic<int> deferrals{0};
-std::atomic<bool> held{false};
+// The holds alive (HeldStop): one for each reader being written.
+std::atomic<int> holds{0};
 // The stop noted while deferred or held: the signal's number (on Windows the event's, plus one).
 std::atomic<int> asked{0};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 struct FixedText {
-    std::array<char, 16384> bytes{};
+    std::array<char, 4096> bytes{};
     std::size_t size = 0;
 
     void set(std::string_view text) {
@@ -38,8 +40,44 @@ struct FixedText {
     }
 };
 
-FixedText abortMessage;
-FixedText abortOutput;
+// Each live hold's texts, in a slot of its own, said all together should a second SIGINT end
+// the program. A slot is taken, then filled, then marked ready, and only then read.
+struct HoldSlot {
+    std::atomic<bool> taken{false};
+    std::atomic<bool> ready{false};
+    FixedText message;
+    FixedText output;
+};
+constexpr std::size_t HoldSlots = 128;
+std::array<HoldSlot, HoldSlots> holdSlots;
+
+// Takes a free slot and fills it; none when every slot is taken (the stop is held all the same).
+std::optional<std::size_t> takeSlot(std::string_view message, std::string_view output) {
+    for (std::size_t i = 0; i < HoldSlots; ++i) {
+        bool free = false;
+        if (holdSlots[i].taken.compare_exchange_strong(free, true)) {
+            holdSlots[i].message.set(message);
+            holdSlots[i].output.set(output);
+            holdSlots[i].ready = true;
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+void freeSlot(std::size_t slot) {
+    holdSlots[slot].ready = false;
+    holdSlots[slot].taken = false;
+}
+
+// Every live hold's text of one kind, in the order of their slots.
+template <typename Say> void sayEach(FixedText HoldSlot::*text, Say say) {
+    for (const HoldSlot& slot : holdSlots) {
+        if (slot.ready) {
+            say((slot.*text).bytes.data(), (slot.*text).size);
+        }
+    }
+}
 
 // Notes a stop unless one is noted already; whether it was the first.
 bool note(int code) {
@@ -78,8 +116,12 @@ void say(const char* text) {
 }
 
 [[noreturn]] void abortNow() {
-    say(GetStdHandle(STD_ERROR_HANDLE), abortMessage.bytes.data(), abortMessage.size);
-    say(GetStdHandle(STD_OUTPUT_HANDLE), abortOutput.bytes.data(), abortOutput.size);
+    sayEach(&HoldSlot::message, [](const char* text, std::size_t size) {
+        say(GetStdHandle(STD_ERROR_HANDLE), text, size);
+    });
+    sayEach(&HoldSlot::output, [](const char* text, std::size_t size) {
+        say(GetStdHandle(STD_OUTPUT_HANDLE), text, size);
+    });
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(ExitCode::NotRestored));
     ExitProcess(static_cast<UINT>(ExitCode::NotRestored));
 }
@@ -88,7 +130,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    if (held) {
+    if (holds > 0) {
         if (note(stopCode(event))) {
             say(event == CTRL_CLOSE_EVENT
                     ? "veltranectl: the console is closing: finishing the write first, as far as "
@@ -106,7 +148,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         }
         // Windows ends the process once this returns, or after a few seconds whatever it does:
         // until then the write goes on, and the program says how it ended and exits itself.
-        while (held) {
+        while (holds > 0) {
             Sleep(10);
         }
         Sleep(INFINITE);
@@ -154,8 +196,10 @@ void say(const char* text) {
 }
 
 [[noreturn]] void abortNow() {
-    say(STDERR_FILENO, abortMessage.bytes.data(), abortMessage.size);
-    say(STDOUT_FILENO, abortOutput.bytes.data(), abortOutput.size);
+    sayEach(&HoldSlot::message,
+            [](const char* text, std::size_t size) { say(STDERR_FILENO, text, size); });
+    sayEach(&HoldSlot::output,
+            [](const char* text, std::size_t size) { say(STDOUT_FILENO, text, size); });
     _exit(static_cast<int>(ExitCode::NotRestored));
 }
 
@@ -175,7 +219,7 @@ void stopNow(int signal) {
 
 void onStop(int signal) {
     const int savedErrno = errno;
-    if (held) {
+    if (holds > 0) {
         if (note(signal)) {
             say(signal == SIGINT ? "veltranectl: SIGINT: stopping once the reader is verified or "
                                    "restored; a second SIGINT stops at once and leaves it "
@@ -234,7 +278,7 @@ DeferredStop::~DeferredStop() {
     // The handler's thread waits for this, and then ends the process itself.
     static_cast<void>(last);
 #else
-    if (last && !held) {
+    if (last && holds == 0) {
         if (const int signal = asked.exchange(0)) {
             stopNow(signal);
         }
@@ -242,10 +286,9 @@ DeferredStop::~DeferredStop() {
 #endif
 }
 
-HeldStop::HeldStop(std::string_view message, std::string_view output) {
-    abortMessage.set("veltranectl: " + std::string(message) + LineEnd);
-    abortOutput.set(output);
-    held = true;
+HeldStop::HeldStop(std::string_view message, std::string_view output)
+    : slot_(takeSlot("veltranectl: " + std::string(message) + LineEnd, output)) {
+    ++holds;
 }
 
 HeldStop::~HeldStop() {
@@ -255,8 +298,12 @@ HeldStop::~HeldStop() {
 std::optional<std::string> HeldStop::release() {
     if (holding_) {
         holding_ = false;
-        held = false;
-        if (const int code = asked.exchange(0)) {
+        if (slot_) {
+            freeSlot(*slot_);
+        }
+        // The stop stays noted for the other holds until the last one ends.
+        const bool last = --holds == 0;
+        if (const int code = last ? asked.exchange(0) : asked.load()) {
             asked_ = code;
         }
     }
@@ -264,6 +311,10 @@ std::optional<std::string> HeldStop::release() {
         return std::nullopt;
     }
     return std::string(stopName(*asked_));
+}
+
+bool stopNoted() {
+    return asked != 0;
 }
 
 } // namespace cli

@@ -15,6 +15,7 @@
 //       ... erase, write, read back, restore ...
 //       if (const auto stop = hold.release()) { ... say how it ended, go no further ... }
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,13 @@ public:
     DeferredStop& operator=(const DeferredStop&) = delete;
 };
 
-// Until released, a stop is only noted, for the holder to act on. One at a time.
+// Until released, a stop is only noted, for the holder to act on. Several may live at once, in
+// threads of their own, one for each reader being written: a stop noted while any lives is
+// noted for every one of them, and happens for none until the last is released.
 class HeldStop {
 public:
     // abortMessage is said on stderr (as one "veltranectl: " line), and abortOutput printed on
-    // stdout, if a second SIGINT ends the program meanwhile.
+    // stdout, if a second SIGINT ends the program meanwhile: every live hold's, in turn.
     HeldStop(std::string_view abortMessage, std::string_view abortOutput);
     // Releases the hold, should release() not have been called.
     ~HeldStop();
@@ -51,8 +54,13 @@ public:
     std::optional<std::string> release();
 
 private:
+    std::optional<std::size_t> slot_; // where its texts are kept
     bool holding_ = true;
     std::optional<int> asked_;
 };
+
+// Whether a stop was noted and has not happened yet: a writer that has not begun to change its
+// reader then leaves it alone.
+bool stopNoted();
 
 } // namespace cli

@@ -1,12 +1,16 @@
 // veltranectl write FILE [--all]: a profile or a raw image into one reader, or into every reader
-// present, one after another. For each reader: take its lock, read it and keep what was read as
-// a backup, then write the target, read it back and compare; retry once, and put the backup
-// back if that fails too. Each reader's end is reported in one line. A stop asked from the erase
-// on waits until the reader is verified or restored, or the restore has failed; then the
-// program says how it was left and writes no further reader.
+// present. For each reader: take its lock, read it and keep what was read as a backup, then
+// write the target, read it back and compare; retry once, and put the backup back if that fails
+// too. Each reader's end is reported in one line. A stop asked from the erase on waits until the
+// reader is verified or restored, or the restore has failed; then the program says how it was
+// left. With --all every reader is written at the same time, each in a
+// thread of its own; a stop held for one is held for all that are being written, and a reader
+// whose write has not begun is then left alone. With --check, each reader is only read under its
+// lock, and what the write would change is listed: no erase, no write, no backup.
 
 #include "cli/Backups.h"
 #include "cli/CommandLine.h"
+#include "cli/Comparison.h"
 #include "cli/ConfigFile.h"
 #include "cli/Descriptions.h"
 #include "cli/Failure.h"
@@ -23,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace cli {
@@ -34,15 +39,19 @@ namespace fs = std::filesystem;
 struct WriteOptions {
     std::string file;
     bool all = false;
+    bool raw = false;
+    bool check = false; // only say what a write would change
 };
 
 // How one reader ended.
 struct ReaderReport {
     reader::ReaderCandidate reader;
     ExitCode code = ExitCode::Success;
-    std::string state; // for --json: verified, up_to_date, restored, not_restored, unchanged,
-                       // not_opened
+    std::string state;    // for --json: verified, up_to_date, restored, not_restored, unchanged,
+                          // not_opened; a check's up_to_date or would_change
+    bool changed = false; // written, or for a check, would be
     std::string line;
+    std::optional<Differences> changes; // a check's
     std::optional<fs::path> backup;
     std::optional<std::string> retry; // the command that puts the backup back
     std::vector<transfer::WriteAttempt> attempts;
@@ -73,13 +82,15 @@ std::string attemptsText(const std::vector<transfer::WriteAttempt>& attempts) {
     return text;
 }
 
-// The command that writes the backup back into the reader at path.
+// The command that writes the backup back into the reader at path. --raw, since the reader's
+// texts may read like a profile.
 std::string retryCommand(const std::string& path, const fs::path& backup) {
-    return "veltranectl --device " + shellWord(path) + " write " + shellWord(backup.string());
+    return "veltranectl --device " + shellWord(path) + " write --raw " + shellWord(backup.string());
 }
 
 void reportNotRestored(ReaderReport& report, const std::string& why, const std::string& path) {
     report.code = ExitCode::NotRestored;
+    report.changed = true; // partly, or perhaps
     report.state = "not_restored";
     report.retry = retryCommand(path, *report.backup);
     const std::string state = ": NOT RESTORED, left in a partial or unknown state (";
@@ -95,6 +106,7 @@ void reportOutcome(ReaderReport& report, const transfer::VerifiedWriteOutcome& o
     switch (outcome.state) {
     case transfer::WriteState::Verified:
         report.state = "verified";
+        report.changed = true;
         report.line = who + ": written and verified";
         return;
     case transfer::WriteState::UpToDate:
@@ -132,10 +144,16 @@ void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& b
                                                "; nothing was written to it");
     }
     const config::ConfigParameter target = targetImage(file, current);
+    // Readers written at once: one whose write has not begun when a stop is asked is left alone.
+    if (stopNoted()) {
+        throw Failure(ExitCode::Unchanged, describeReader(report.reader) +
+                                               ": not written, as the program was asked to stop; "
+                                               "nothing was sent to it");
+    }
 
     reader::ReaderBlockCommands commands;
     form::GapPacer pacer;
-    ProgressBar bar(session.console().err, session.console().errIsTerminal);
+    ProgressBar bar(session.console().err, session.showsProgress());
     // What is said should a second interrupt end the program in the middle of the write.
     ReaderReport abandoned = report;
     reportNotRestored(abandoned, "the write was stopped by a second interrupt", report.reader.path);
@@ -157,12 +175,46 @@ void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& b
     report.stop = hold.release();
 }
 
+// "3 settings", "1 setting and 2 other bytes"
+std::string changesCount(const Differences& changes) {
+    const auto counted = [](std::size_t count, const std::string& what) {
+        return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+    };
+    std::string text = counted(changes.settings.size(), "setting");
+    if (!changes.bytes.empty()) {
+        text += " and " + counted(changes.bytes.size(), "other byte");
+    }
+    return text;
+}
+
+// Inside withReader, for --check: the read, and what writing the file over it would change.
+void checkHeldReader(Session& session, const ConfigFile& file, ReaderReport& report) {
+    const config::ConfigParameter current = readImage(session, report.reader);
+    report.changes = compareImages(current, targetImage(file, current));
+    const std::string who = describeReader(report.reader);
+    if (report.changes->none()) {
+        report.state = "up_to_date";
+        report.line = who + ": already up to date";
+        return;
+    }
+    report.code = ExitCode::Differ;
+    report.state = "would_change";
+    report.changed = true;
+    report.line = who + ": would change " + changesCount(*report.changes);
+}
+
 ReaderReport writeReader(Session& session, const ConfigFile& file, const fs::path& backups,
-                         const reader::ReaderCandidate& candidate) {
+                         bool check, const reader::ReaderCandidate& candidate) {
     ReaderReport report;
     report.reader = candidate;
     try {
-        withReader(session, candidate, [&] { writeHeldReader(session, file, backups, report); });
+        withReader(session, candidate, [&] {
+            if (check) {
+                checkHeldReader(session, file, report);
+            } else {
+                writeHeldReader(session, file, backups, report);
+            }
+        });
     } catch (const Failure& failure) {
         report.code = failure.code();
         report.line = failure.what();
@@ -188,14 +240,53 @@ Json attemptsJson(const std::vector<transfer::WriteAttempt>& attempts) {
     return list;
 }
 
-Json reportJson(const ReaderReport& report) {
-    return Json{{"reader", readerJson(report.reader)},
-                {"state", report.state},
-                {"exit_code", static_cast<int>(report.code)},
-                {"message", report.line},
-                {"backup", report.backup ? Json(report.backup->string()) : Json(nullptr)},
-                {"retry", report.retry ? Json(*report.retry) : Json(nullptr)},
-                {"attempts", attemptsJson(report.attempts)}};
+// What a check found, before and after as a profile holds them; a byte by its offset.
+Json changesJson(const Differences& changes) {
+    Json list = Json::array();
+    for (const SettingDifference& setting : changes.settings) {
+        const config::SettingField& field = config::settingFields()[setting.position];
+        list.push_back({{"key", field.key},
+                        {"before", settingJson(field, setting.a)},
+                        {"after", settingJson(field, setting.b)}});
+    }
+    for (const ByteDifference& byte : changes.bytes) {
+        list.push_back({{"offset", byte.offset}, {"before", byte.a}, {"after", byte.b}});
+    }
+    return list;
+}
+
+Json reportJson(const ReaderReport& report, bool check) {
+    Json json{{"reader", readerJson(report.reader)},
+              {"state", report.state},
+              {"exit_code", static_cast<int>(report.code)},
+              {"message", report.line},
+              {"backup", report.backup ? Json(report.backup->string()) : Json(nullptr)},
+              {"retry", report.retry ? Json(*report.retry) : Json(nullptr)},
+              {"attempts", attemptsJson(report.attempts)},
+              {"changed", report.changed}};
+    if (check) {
+        json["changes"] = report.changes ? changesJson(*report.changes) : Json::array();
+    }
+    return json;
+}
+
+// One reader's end in the text output: a failure on stderr, anything else on stdout, a check's
+// changes after its line.
+void printReport(const Console& console, bool json, const ReaderReport& report) {
+    if (report.code != ExitCode::Success && report.code != ExitCode::Differ) {
+        console.message(report.line);
+        return;
+    }
+    if (json) {
+        return;
+    }
+    console.out << report.line << '\n';
+    if (report.changes) {
+        for (const std::string& line : differenceLines(*report.changes)) {
+            console.out << "  " << line << '\n';
+        }
+    }
+    console.out << std::flush;
 }
 
 // How a reader was left, in a few words, for the line that says the program stopped as asked.
@@ -223,28 +314,43 @@ ExitCode write(Session& session, const WriteOptions& options) {
         throw Failure(ExitCode::BadUsage, "--all writes every reader present; leave out --device");
     }
     // The file and the backup folder are checked before any reader is touched.
-    const ConfigFile file = readConfigFile(options.file);
-    const fs::path backups = backupFolder();
+    const ConfigFile file =
+        readConfigFile(options.file, options.raw ? FileReading::RawImage : FileReading::ByContent);
+    // A check keeps no backup.
+    const fs::path backups = options.check ? fs::path() : backupFolder();
 
     const Console& console = session.console();
     ExitCode code = ExitCode::Success;
     Json reports = Json::array();
     std::optional<std::string> stop;
     const std::vector<reader::ReaderCandidate> readers = readersMeant(session, options.all);
-    for (auto candidate = readers.begin(); candidate != readers.end() && !stop; ++candidate) {
-        const ReaderReport report = writeReader(session, file, backups, *candidate);
-        code = worse(code, report.code);
-        if (report.code != ExitCode::Success) {
-            console.message(report.line);
-        } else if (!session.options().json) {
-            console.out << report.line << '\n' << std::flush;
+    // Several readers are written at once, each from a thread of its own with its own lock,
+    // connection and pacing; their ends are reported in reader order, each once it and those
+    // before it have ended.
+    std::vector<ReaderReport> ended(readers.size());
+    std::vector<std::jthread> writers;
+    if (readers.size() > 1) {
+        session.hideProgress();
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            writers.emplace_back([&, i] {
+                ended[i] = writeReader(session, file, backups, options.check, readers[i]);
+            });
         }
-        reports.push_back(reportJson(report));
-        if ((stop = report.stop)) {
-            const auto left = readers.end() - candidate - 1;
-            console.message(*stop + ": stopped once the write ended: " +
-                            describeReader(report.reader) + ": " + shortOutcome(report) +
-                            (left > 0 ? "; " + std::to_string(left) + " more not written" : ""));
+    }
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        if (writers.empty()) {
+            ended[i] = writeReader(session, file, backups, options.check, readers[i]);
+        } else {
+            writers[i].join();
+        }
+        const ReaderReport& report = ended[i];
+        code = worse(code, report.code);
+        printReport(console, session.options().json, report);
+        reports.push_back(reportJson(report, options.check));
+        if (report.stop) {
+            stop = report.stop;
+            console.message(*report.stop + ": stopped once the write ended: " +
+                            describeReader(report.reader) + ": " + shortOutcome(report));
         }
     }
     // The readers are as their lines say whether the report went out or not: the exit status
@@ -277,6 +383,10 @@ void addWriteCommand(CommandLine& commands) {
                      [options](Session& session) { return write(session, *options); });
     command.add_option("FILE", options->file, "A profile or a raw image")->required();
     command.add_flag("--all", options->all, "Write every reader present, one after another");
+    command.add_flag("--check", options->check,
+                     "Only say what the write would change: read each reader, write nothing");
+    command.add_flag("--raw", options->raw,
+                     "Take FILE as a raw 512-byte image, whatever it holds (as a backup is)");
 }
 
 } // namespace cli

@@ -11,3 +11,13 @@ if(VELTRANE_SANITIZE)
   # value before use; the warning stays on in the other builds.
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endif()
+
+# A build for ThreadSanitizer, in a tree of its own (it excludes AddressSanitizer): the tests in
+# which veltranectl writes several readers at once, each from a thread of its own, against the
+# simulated reader, which is instrumented too.
+option(VELTRANE_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+
+if(VELTRANE_SANITIZE_THREAD)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

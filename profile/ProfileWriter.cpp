@@ -3,7 +3,9 @@
 #include "profile/ProfileFormat.h"
 #include "profile/Utf8.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace profile {
 
@@ -20,6 +22,65 @@ std::string_view tableOf(std::string_view key) {
 
 std::string_view nameIn(std::string_view key) {
     return key.substr(key.rfind('.') + 1);
+}
+
+// "# one of \"Enable\", \"Disable\", or false for none"; of two, "\"key_map\" or \"alt_asc\"".
+std::string choicesComment(const config::SettingField& field) {
+    std::vector<std::string> values;
+    for (const std::string& choice : field.choices) {
+        values.push_back(tomlString(choice));
+    }
+    if (allowsNoSelection(field)) {
+        values.push_back("false for none");
+    }
+    std::string comment = "# one of ";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const bool last = i + 1 == values.size();
+        comment += (i == 0 ? "" : !last ? ", " : values.size() == 2 ? " or " : ", or ") + values[i];
+    }
+    return comment;
+}
+
+// Each line of text as a comment line.
+std::string commentLines(std::string_view text) {
+    std::string comments;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        std::string line = "#";
+        for (const char32_t character : decodeUtf8(text.substr(0, end)).value_or(U"\uFFFD")) {
+            if (line.size() == 1) {
+                line += ' ';
+            }
+            appendUtf8(line, isControl(character) && character != U'\t' ? U'\uFFFD' : character);
+        }
+        comments += line + "\n";
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return comments;
+}
+
+std::string profileText(const config::Settings& settings, bool explained) {
+    std::string text = formatSetting() + "\n" + versionSetting() + "\n";
+
+    // settingFields() lists the settings of one table together, so each table is opened once.
+    std::string_view table;
+    const auto& fields = config::settingFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const config::SettingField& field = fields[i];
+        if (field.key.empty()) {
+            continue;
+        }
+        if (tableOf(field.key) != table) {
+            table = tableOf(field.key);
+            text += "\n[" + std::string(table) + "]\n";
+        }
+        if (explained && hasChoices(field)) {
+            text += choicesComment(field) + "\n";
+        }
+        text += std::string(nameIn(field.key)) + " = " +
+                tomlValue(profileValue(field, settings.values[i])) + "\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -59,24 +120,11 @@ std::string versionSetting() {
 }
 
 std::string writeProfile(const config::Settings& settings) {
-    std::string text = formatSetting() + "\n" + versionSetting() + "\n";
+    return profileText(settings, false);
+}
 
-    // settingFields() lists the settings of one table together, so each table is opened once.
-    std::string_view table;
-    const auto& fields = config::settingFields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const config::SettingField& field = fields[i];
-        if (field.key.empty()) {
-            continue;
-        }
-        if (tableOf(field.key) != table) {
-            table = tableOf(field.key);
-            text += "\n[" + std::string(table) + "]\n";
-        }
-        text += std::string(nameIn(field.key)) + " = " +
-                tomlValue(profileValue(field, settings.values[i])) + "\n";
-    }
-    return text;
+std::string writeExplainedProfile(const config::Settings& settings, std::string_view heading) {
+    return commentLines(heading) + profileText(settings, true);
 }
 
 } // namespace profile

@@ -24,4 +24,10 @@ std::string tomlValue(const ProfileValue& value);
 // each key in the order of config::settingFields().
 std::string writeProfile(const config::Settings& settings);
 
+// The same profile explained for the one who reads it: heading first, as comment lines (a
+// control character in it shown as U+FFFD, so that the file stays TOML), and above each setting
+// that takes one of a list of values, a comment naming them: # one of "Enable", "Disable", or
+// false for none. It reads back to the same settings.
+std::string writeExplainedProfile(const config::Settings& settings, std::string_view heading);
+
 } // namespace profile

@@ -47,7 +47,7 @@ struct [[nodiscard]] OpenResult {
     friend bool operator==(const OpenResult&, const OpenResult&) = default;
 };
 
-// All of them act on the process's one open reader. Without the HID library they find nothing
+// All of them act on the calling thread's one open reader. Without the HID library they find nothing
 // and every call fails.
 namespace link {
 

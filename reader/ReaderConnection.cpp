@@ -17,12 +17,14 @@ struct Hold {
     std::optional<LockRefusal> refusal;
 };
 
-std::optional<Hold> hold;
-std::optional<ReaderIdentity> pinned;
+// Each thread has its own connection, as it has its own open reader (HidLink.h): the window
+// uses one, veltranectl's write --all one per reader.
+thread_local std::optional<Hold> hold;
+thread_local std::optional<ReaderIdentity> pinned;
 // The window's session pins the reader that its first command reaches.
-bool pinOnFirstCommand = false;
+thread_local bool pinOnFirstCommand = false;
 // Who the open reader is, as it was identified when it was opened.
-std::optional<ReaderIdentity> openIdentity;
+thread_local std::optional<ReaderIdentity> openIdentity;
 
 enum class SessionLock { NotNeeded, AlreadyHeld, Taken, Unreachable, Refused };
 

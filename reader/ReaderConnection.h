@@ -103,7 +103,9 @@ struct LockRefusal {
 //   the lock stayed with the node that went;
 // - the exchange's reconnects reach only the reader the session started with: the one it was
 //   given, or else the one that its first command reached.
-// It lets go of its locks when it ends. One session at a time.
+// It lets go of its locks when it ends. One session at a time in each thread: the connection, the
+// pin and the open reader are the thread's own, so threads may each hold a session on a reader
+// of their own.
 class ReaderSession {
 public:
     // The window's: tries each lock once. The open reader stays open when the session ends, so

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -112,8 +113,15 @@ struct Bus {
     std::map<hid_device_info*, std::vector<std::unique_ptr<Record>>> lists;
     SimReaderCounters counters{};
     std::vector<SimReaderCommand> log;
-    std::wstring lastError = L"Success"; // what hid_error(NULL) reports
 };
+
+// What hid_error(NULL) reports: each thread's own, as the pointer it hands out must stay valid.
+thread_local std::wstring lastError = L"Success";
+
+// Every entry point, hidapi's and the control functions, holds it: threads may serve devices of
+// their own at once, as with hidapi's hidraw backend. The control functions call each other, so
+// it may be taken again by the thread that holds it. A paused send keeps it while it waits.
+std::recursive_mutex busMutex;
 
 // Made before the bus is first loaded, and removed after its state was last written.
 simreader::DeviceFiles deviceFiles;
@@ -265,8 +273,8 @@ void logCommand(int device, const Frame& request, long long sentAt) {
 }
 
 // Runs when the library is loaded, so that the demo finds a reader without any set-up, or a
-// test's subprocess the bus that its environment describes; writes the state it asked for when
-// the library goes.
+// test's subprocess the bus that its environment describes (with the images that an earlier
+// process left, when the bus keeps them); writes the state it asked for when the library goes.
 struct DefaultBus {
     DefaultBus() {
         if (!simreader::loadBusFromEnvironment()) {
@@ -283,11 +291,13 @@ struct DefaultBus {
 extern "C" {
 
 int hid_init(void) {
+    const std::lock_guard guard(busMutex);
     return 0;
 }
 
 // The bus stays as it is, so that a test can still look at it after the tool let go.
 int hid_exit(void) {
+    const std::lock_guard guard(busMutex);
     ++bus.counters.exits;
     bus.counters.open_at_exit += bus.counters.open_handles;
     simreader::saveStateToEnvironment();
@@ -295,8 +305,9 @@ int hid_exit(void) {
 }
 
 hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
+    const std::lock_guard guard(busMutex);
     ++bus.counters.enumerations;
-    bus.lastError = L"Success";
+    lastError = L"Success";
     std::vector<std::unique_ptr<Record>> entries;
     for (const Device& device : bus.devices) {
         if (!device.plugged || (vendor_id != 0 && vendor_id != device.vendorId) ||
@@ -320,6 +331,7 @@ hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_
 }
 
 void hid_free_enumeration(hid_device_info* devs) {
+    const std::lock_guard guard(busMutex);
     if (devs == nullptr) {
         return;
     }
@@ -334,20 +346,21 @@ void hid_free_enumeration(hid_device_info* devs) {
 // As hidapi's hidraw backend: a failed open leaves open(2)'s errno, and hid_error(NULL) says
 // which path failed and why.
 hid_device* openFails(const char* path, int error) {
-    bus.lastError = L"Failed to open a device with path '";
+    lastError = L"Failed to open a device with path '";
     for (const char* c = path; *c != '\0'; ++c) {
-        bus.lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
-    bus.lastError += L"': ";
+    lastError += L"': ";
     for (const char* c = std::strerror(error); *c != '\0'; ++c) {
-        bus.lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
     errno = error;
     return nullptr;
 }
 
 hid_device* hid_open_path(const char* path) {
-    bus.lastError = L"Success";
+    const std::lock_guard guard(busMutex);
+    lastError = L"Success";
     if (path == nullptr) {
         return openFails("(null)", EINVAL);
     }
@@ -380,6 +393,7 @@ hid_device* hid_open_path(const char* path) {
 }
 
 void hid_close(hid_device* dev) {
+    const std::lock_guard guard(busMutex);
     const auto retired = std::ranges::find_if(
         retiredHandles, [dev](const auto& handle) { return handle.get() == dev; });
     if (retired != retiredHandles.end()) {
@@ -399,6 +413,7 @@ void hid_close(hid_device* dev) {
 
 #ifndef SIMREADER_PARTIAL
 hid_device_info* hid_get_device_info(hid_device* dev) {
+    const std::lock_guard guard(busMutex);
     Device* device = deviceOf(dev);
     if (device == nullptr || device->failDeviceInfo) {
         return nullptr;
@@ -408,6 +423,7 @@ hid_device_info* hid_get_device_info(hid_device* dev) {
 #endif
 
 int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t length) {
+    const std::lock_guard guard(busMutex);
     const long long sentAt = steadyNow();
     const int exchange = bus.counters.sends++;
     if (isOpenHandle(dev)) {
@@ -444,11 +460,13 @@ int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t l
 
 // The devices' own errors are not simulated.
 const wchar_t* hid_error(hid_device* dev) {
-    return dev == nullptr ? bus.lastError.c_str() : L"Success";
+    const std::lock_guard guard(busMutex);
+    return dev == nullptr ? lastError.c_str() : L"Success";
 }
 
 #ifndef SIMREADER_PARTIAL
 int hid_get_feature_report(hid_device* dev, unsigned char* data, size_t length) {
+    const std::lock_guard guard(busMutex);
     ++bus.counters.reads;
     Device* device = deviceOf(dev);
     if (device == nullptr || !device->reply || data == nullptr || length == 0 || data[0] != 0) {
@@ -470,6 +488,7 @@ int hid_get_feature_report(hid_device* dev, unsigned char* data, size_t length) 
 // --- control --------------------------------------------------------------------------------
 
 void simreader_reset(void) {
+    const std::lock_guard guard(busMutex);
     for (auto& handle : bus.openHandles) {
         handle->alive = false;
         retiredHandles.push_back(std::move(handle));
@@ -479,6 +498,7 @@ void simreader_reset(void) {
 }
 
 void simreader_load_default_bus(void) {
+    const std::lock_guard guard(busMutex);
     simreader_reset();
     simreader_add_device(0x1209, 0x0001);                 // a keyboard
     simreader_add_device(reader::ReaderVendorId, 0x0004); // the maker's, but not a reader
@@ -486,6 +506,7 @@ void simreader_load_default_bus(void) {
 }
 
 int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
+    const std::lock_guard guard(busMutex);
     const int index = static_cast<int>(bus.devices.size());
     Device device{};
     device.vendorId = vendor_id;
@@ -500,6 +521,7 @@ int simreader_add_device(unsigned short vendor_id, unsigned short product_id) {
 
 void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_t* product,
                            const wchar_t* serial_number) {
+    const std::lock_guard guard(busMutex);
     Device* target = deviceAt(device);
     if (target == nullptr) {
         return;
@@ -513,6 +535,7 @@ void simreader_set_strings(int device, const wchar_t* manufacturer, const wchar_
 }
 
 void simreader_set_path(int device, const char* path) {
+    const std::lock_guard guard(busMutex);
     if (Device* target = deviceAt(device); target != nullptr && path != nullptr) {
         target->path = path;
         keepDeviceFiles();
@@ -520,15 +543,18 @@ void simreader_set_path(int device, const char* path) {
 }
 
 const char* simreader_get_path(int device) {
+    const std::lock_guard guard(busMutex);
     const Device* source = deviceAt(device);
     return source != nullptr ? source->path.c_str() : nullptr;
 }
 
 const char* simreader_device_folder(void) {
+    const std::lock_guard guard(busMutex);
     return deviceFiles.folder().c_str();
 }
 
 void simreader_set_image(int device, const unsigned char* image512) {
+    const std::lock_guard guard(busMutex);
     if (Device* target = deviceAt(device)) {
         std::copy_n(image512, target->image.size(), target->image.begin());
         holdStuckBytes(*target);
@@ -536,6 +562,7 @@ void simreader_set_image(int device, const unsigned char* image512) {
 }
 
 void simreader_stick_byte(int device, unsigned short offset, unsigned char value) {
+    const std::lock_guard guard(busMutex);
     Device* target = deviceAt(device);
     if (target == nullptr || offset >= target->image.size()) {
         return;
@@ -545,6 +572,7 @@ void simreader_stick_byte(int device, unsigned short offset, unsigned char value
 }
 
 void simreader_get_image(int device, unsigned char* image512) {
+    const std::lock_guard guard(busMutex);
     if (const Device* source = deviceAt(device)) {
         std::ranges::copy(source->image, image512);
     }
@@ -552,6 +580,7 @@ void simreader_get_image(int device, unsigned char* image512) {
 
 void simreader_refuse(int device, char command, unsigned short address, unsigned char status,
                       const unsigned char* data16) {
+    const std::lock_guard guard(busMutex);
     Device* target = deviceAt(device);
     if (target == nullptr) {
         return;
@@ -564,40 +593,48 @@ void simreader_refuse(int device, char command, unsigned short address, unsigned
 }
 
 void simreader_clear_refusals(int device) {
+    const std::lock_guard guard(busMutex);
     if (Device* target = deviceAt(device)) {
         target->refusals.clear();
     }
 }
 
 void simreader_set_reply(int device, int exchange, const unsigned char* reply25) {
+    const std::lock_guard guard(busMutex);
     Fault fault{device, exchange, Fault::Reply};
     std::copy_n(reply25, FrameSize, fault.reply.begin());
     addFault(fault);
 }
 
 void simreader_fail_send(int device, int exchange) {
+    const std::lock_guard guard(busMutex);
     addFault({device, exchange, Fault::SendResult, -1});
 }
 
 void simreader_short_send(int device, int exchange, int length) {
+    const std::lock_guard guard(busMutex);
     addFault({device, exchange, Fault::SendResult, length});
 }
 
 void simreader_fail_reply_read(int device, int exchange) {
+    const std::lock_guard guard(busMutex);
     addFault({device, exchange, Fault::ReadResult, -1});
 }
 
 void simreader_short_reply(int device, int exchange, int length) {
+    const std::lock_guard guard(busMutex);
     addFault({device, exchange, Fault::ReadResult, length});
 }
 
 void simreader_pause_at(int device, int exchange, const char* fifo) {
+    const std::lock_guard guard(busMutex);
     Fault fault{device, exchange, Fault::Pause};
     fault.releaseFile = fifo;
     addFault(fault);
 }
 
 void simreader_unplug(int device) {
+    const std::lock_guard guard(busMutex);
     Device* target = deviceAt(device);
     if (target == nullptr) {
         return;
@@ -612,6 +649,7 @@ void simreader_unplug(int device) {
 }
 
 void simreader_plug(int device) {
+    const std::lock_guard guard(busMutex);
     if (Device* target = deviceAt(device)) {
         target->plugged = true;
         keepDeviceFiles();
@@ -619,22 +657,26 @@ void simreader_plug(int device) {
 }
 
 void simreader_unplug_at(int device, int exchange, int replug) {
+    const std::lock_guard guard(busMutex);
     Fault fault{device, exchange, Fault::Unplug};
     fault.replug = replug != 0;
     addFault(fault);
 }
 
 void simreader_fail_open(int device) {
+    const std::lock_guard guard(busMutex);
     simreader_fail_open_with(device, EIO);
 }
 
 void simreader_fail_open_with(int device, int error_number) {
+    const std::lock_guard guard(busMutex);
     if (Device* target = deviceAt(device)) {
         target->openError = error_number;
     }
 }
 
 void simreader_fail_device_info(int device) {
+    const std::lock_guard guard(busMutex);
     if (Device* target = deviceAt(device)) {
         target->failDeviceInfo = true;
     }
@@ -642,29 +684,35 @@ void simreader_fail_device_info(int device) {
 
 void simreader_set_identity_on_open(int device, unsigned short vendor_id,
                                     unsigned short product_id) {
+    const std::lock_guard guard(busMutex);
     if (Device* target = deviceAt(device)) {
         target->identityOnOpen = std::pair{vendor_id, product_id};
     }
 }
 
 void simreader_get_counters(SimReaderCounters* counters) {
+    const std::lock_guard guard(busMutex);
     *counters = bus.counters;
 }
 
 int simreader_device_count(void) {
+    const std::lock_guard guard(busMutex);
     return static_cast<int>(bus.devices.size());
 }
 
 int simreader_device_opens(int device) {
+    const std::lock_guard guard(busMutex);
     const Device* target = deviceAt(device);
     return target != nullptr ? target->openCalls : 0;
 }
 
 int simreader_command_count(void) {
+    const std::lock_guard guard(busMutex);
     return static_cast<int>(bus.log.size());
 }
 
 int simreader_get_command(int index, SimReaderCommand* command) {
+    const std::lock_guard guard(busMutex);
     if (index < 0 || index >= static_cast<int>(bus.log.size())) {
         return 0;
     }

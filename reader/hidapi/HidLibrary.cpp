@@ -12,10 +12,10 @@ namespace reader {
 
 std::unique_ptr<SharedLibrary> HidLibrary;
 
-// Defined after the library that closes it, so that at exit an open reader is closed while its
+// The main thread's is closed at exit before any object of static duration ends, so while its
 // library is still loaded.
-UniqueHandle<hid_device*, HidDeviceTraits> OwnedReaderHandle;
-hid_device* const& ReaderHandle = OwnedReaderHandle.ref();
+thread_local UniqueHandle<hid_device*, HidDeviceTraits> OwnedReaderHandle;
+thread_local hid_device* const& ReaderHandle = OwnedReaderHandle.ref();
 
 void HidDeviceTraits::close(hid_device* device) {
     static_cast<void>(callBound(HidEntryPoints.hid_close, device));

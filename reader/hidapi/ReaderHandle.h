@@ -13,10 +13,12 @@ struct HidDeviceTraits {
 };
 
 // The open reader, owned: opened only by link::open, closed by link::close or when another
-// takes its place.
-extern UniqueHandle<hid_device*, HidDeviceTraits> OwnedReaderHandle;
+// takes its place. Each thread has its own (hidapi's hidraw backend serves different devices
+// from different threads): the window talks to its one reader from one thread, and
+// veltranectl's write --all to each reader from a thread of its own.
+extern thread_local UniqueHandle<hid_device*, HidDeviceTraits> OwnedReaderHandle;
 
 // The open reader as hidapi holds it, or null.
-extern hid_device* const& ReaderHandle;
+extern thread_local hid_device* const& ReaderHandle;
 
 } // namespace reader

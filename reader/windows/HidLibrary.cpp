@@ -14,12 +14,12 @@ namespace reader {
 
 std::unique_ptr<SharedLibrary> HidLibrary;
 
-// Defined after the library that gives the preparsed data back, so that at exit an open reader is
-// closed while HID.DLL is still loaded; the handle is closed before the preparsed data.
-UniqueHandle<PHIDP_PREPARSED_DATA, PreparsedDataTraits> OwnedPreparsedData;
-UniqueHandle<HANDLE, DeviceHandleTraits> OwnedReaderHandle;
-const HANDLE& ReaderHandle = OwnedReaderHandle.ref();
-const PHIDP_PREPARSED_DATA& PreparsedData = OwnedPreparsedData.ref();
+// The main thread's are closed at exit before any object of static duration ends, so while HID.DLL
+// is still loaded; the handle is closed before the preparsed data.
+thread_local UniqueHandle<PHIDP_PREPARSED_DATA, PreparsedDataTraits> OwnedPreparsedData;
+thread_local UniqueHandle<HANDLE, DeviceHandleTraits> OwnedReaderHandle;
+thread_local const HANDLE& ReaderHandle = OwnedReaderHandle.ref();
+thread_local const PHIDP_PREPARSED_DATA& PreparsedData = OwnedPreparsedData.ref();
 
 void DeviceHandleTraits::close(HANDLE device) {
     PlatformCalls.CloseHandle(device);

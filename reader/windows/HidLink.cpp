@@ -19,7 +19,7 @@
 
 namespace reader {
 
-HIDP_CAPS ReaderCaps{};
+thread_local HIDP_CAPS ReaderCaps{};
 
 namespace {
 

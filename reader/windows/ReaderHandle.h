@@ -20,16 +20,18 @@ struct PreparsedDataTraits {
 
 // The open reader, owned: its file handle and its preparsed data. While a search runs, the
 // handle holds the device being examined. Opened by link::open and link::openFirst, closed by
-// link::close (the handle first, then the preparsed data) or when another takes its place.
-extern UniqueHandle<HANDLE, DeviceHandleTraits> OwnedReaderHandle;
-extern UniqueHandle<PHIDP_PREPARSED_DATA, PreparsedDataTraits> OwnedPreparsedData;
+// link::close (the handle first, then the preparsed data) or when another takes its place. Each
+// thread has its own: the window talks to its one reader from one thread, and veltranectl's
+// write --all to each reader from a thread of its own.
+extern thread_local UniqueHandle<HANDLE, DeviceHandleTraits> OwnedReaderHandle;
+extern thread_local UniqueHandle<PHIDP_PREPARSED_DATA, PreparsedDataTraits> OwnedPreparsedData;
 
 // The same, read only, by the names the link has always had: INVALID_HANDLE_VALUE and null
 // when closed.
-extern const HANDLE& ReaderHandle;
-extern const PHIDP_PREPARSED_DATA& PreparsedData;
+extern thread_local const HANDLE& ReaderHandle;
+extern thread_local const PHIDP_PREPARSED_DATA& PreparsedData;
 
 // The accepted reader's capabilities; read by nothing, kept with the reader.
-extern HIDP_CAPS ReaderCaps;
+extern thread_local HIDP_CAPS ReaderCaps;
 
 } // namespace reader

@@ -187,6 +187,21 @@ TEST_P(ProfileOrImageCase, TextIsNeverWrittenAsAnImage) {
     EXPECT_TRUE(noReaderTouched());
 }
 
+// With --raw every such file is an image: written as it is, and then the same as the reader.
+TEST_P(ProfileOrImageCase, RawTakesItAsAnImageWhateverItHolds) {
+    const std::string& content = GetParam().content;
+    const int device = addReader(config::DefaultConfig);
+    const std::string name = file("file", content);
+
+    const RunResult written = run({"write", "--raw", name});
+
+    EXPECT_EQ(written.code, 0) << written.err;
+    EXPECT_EQ(bytesOf(sim.image(device)), content);
+    const RunResult compared = run({"diff", "--raw", "reader", name});
+    EXPECT_EQ(compared.code, 0) << compared.out << compared.err;
+    EXPECT_EQ(compared.out, "");
+}
+
 const std::string Quiet = Header + "[output]\nbeep = false\n";
 const std::string HoldsTheName = "it holds \"veltrane-profile\"";
 
@@ -207,6 +222,22 @@ INSTANTIATE_TEST_SUITE_P(
                        1},
         ProfileOrImage{"Blanks", std::string(config::ConfigSize, ' '), "it is TOML", 1}),
     [](const testing::TestParamInfo<ProfileOrImage>& info) { return info.param.name; });
+
+// --raw takes no profile, and no file of another size than an image's.
+TEST_F(CliTest, RawRefusesAFileOfAnotherSize) {
+    addReader(config::DefaultConfig);
+    const std::string quiet = file("quiet.toml", Quiet);
+
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"write", "--raw", quiet}, {"diff", "--raw", "reader", quiet}}) {
+        const RunResult result = run(args);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, "veltranectl: " + quiet + ": not a raw image (it has " +
+                                  std::to_string(Quiet.size()) +
+                                  " bytes, a raw image exactly 512)\n");
+    }
+    EXPECT_TRUE(noReaderTouched());
+}
 
 TEST_F(CliTest, JsonShowsANameThatIsNotUtf8) {
     const std::string name = file("caf\xE9.bin", bytesOf(config::DefaultConfig));

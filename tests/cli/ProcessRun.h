@@ -87,10 +87,12 @@ protected:
 
     // The variables of a run with its own bus, state file and backup folder: "<run>.toml",
     // "<run>.state", "<run>-state/"; then any others given, set ("NAME=value") or left out
-    // ("NAME").
+    // ("NAME"). The run starts from its bus: a state file that an earlier run of that name left,
+    // whose images the simulated reader would take up, is removed first.
     std::vector<std::string> variables(const std::string& run, std::optional<int> pauseAt,
                                        const std::string& more = "",
                                        const std::vector<std::string>& others = {}) const {
+        std::filesystem::remove(folder / (run + ".state"));
         std::vector<std::string> all{"LD_LIBRARY_PATH=" SIMREADER_FOLDER,
                                      "SIMREADER_BUS=" + bus(run + ".toml", pauseAt, more),
                                      "SIMREADER_STATE=" + (folder / (run + ".state")).string(),

@@ -15,8 +15,21 @@ namespace {
 
 using ReadCommand = CliTest;
 
-std::string profileOf(const config::ConfigParameter& image) {
-    return profile::writeProfile(config::decodeSettings(image));
+// Whether text is what read writes of the image from reader: a first comment naming the reader
+// and the time, then the profile explained.
+testing::AssertionResult isProfileRead(const std::string& text, const std::string& reader,
+                                       const config::ConfigParameter& image) {
+    const std::string lead = "# Read from " + reader + " on ";
+    const std::size_t end = text.find('\n');
+    const std::string heading = text.substr(0, end);
+    // "2026-12-17 at 16:54:48 UTC."
+    const bool stamped = heading.starts_with(lead) && heading.ends_with(" UTC.") &&
+                         heading.size() == lead.size() + 27 && heading[lead.size() + 10] == ' ';
+    const std::string rest = end == std::string::npos ? "" : text.substr(end + 1);
+    if (stamped && rest == profile::writeExplainedProfile(config::decodeSettings(image), "")) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << text;
 }
 
 TEST_F(ReadCommand, WritesTheReadersProfileToStdout) {
@@ -26,7 +39,7 @@ TEST_F(ReadCommand, WritesTheReadersProfileToStdout) {
     const RunResult result = run({"read"});
 
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, profileOf(image));
+    EXPECT_TRUE(isProfileRead(result.out, devicePath(0), image));
     EXPECT_EQ(result.err, "");
     // 32 block reads and nothing else.
     ASSERT_EQ(sim.command_count(), 32);
@@ -56,7 +69,7 @@ TEST_F(ReadCommand, WritesToTheFileNamed) {
     EXPECT_EQ(profileRun.code, 0) << profileRun.err;
     EXPECT_EQ(rawRun.code, 0) << rawRun.err;
     EXPECT_EQ(profileRun.out + rawRun.out, "");
-    EXPECT_EQ(readFile(path("saved.toml")), profileOf(image));
+    EXPECT_TRUE(isProfileRead(readFile(path("saved.toml")), devicePath(0), image));
     EXPECT_EQ(readFile(path("saved.bin")), bytesOf(image));
     EXPECT_EQ(folderContents(), (std::vector<std::string>{"saved.bin", "saved.toml"}));
 }
@@ -110,12 +123,13 @@ TEST_F(ReadCommand, AsksWhichReaderWhenSeveralArePresent) {
 
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "veltranectl: 2 readers are present; name one with --device PATH:\n"
-                          "veltranectl:   " +
-                              devicePath(0) +
-                              " (serial \"0041\")\n"
-                              "veltranectl:   " +
-                              devicePath(1) + "\n");
+    EXPECT_EQ(result.err,
+              "veltranectl: 2 readers are present; name one with --device PATH or SERIAL:\n"
+              "veltranectl:   " +
+                  devicePath(0) +
+                  " (serial \"0041\")\n"
+                  "veltranectl:   " +
+                  devicePath(1) + "\n");
     EXPECT_EQ(sim.counters().opens, 0);
     EXPECT_EQ(sim.counters().sends, 0);
 }
@@ -150,19 +164,24 @@ TEST_P(NoReader, ExitsThree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, NoReader,
-    testing::Values(Missing{"NonePresent", {"read"}, false, "no reader found; is one plugged in?"},
-                    Missing{"NoneAtThePath",
-                            {"read", "--device", devicePath(9)},
-                            true,
-                            "no reader at " + devicePath(9)},
-                    Missing{"NotAReader",
-                            {"read", "--device", devicePath(1)},
-                            true,
-                            "no reader at " + devicePath(1)},
-                    Missing{"ForDiff",
-                            {"diff", "reader", "reader"},
-                            false,
-                            "no reader found; is one plugged in?"}),
+    testing::Values(
+        Missing{"NonePresent", {"read"}, false, "no reader found; is one plugged in?"},
+        Missing{"NoneAtThePath",
+                {"read", "--device", devicePath(9)},
+                true,
+                "no reader at " + devicePath(9) +
+                    " nor with that serial; the readers present:\nveltranectl:   " + devicePath(0)},
+        Missing{"NotAReader",
+                {"read", "--device", devicePath(1)},
+                true,
+                "no reader at " + devicePath(1) +
+                    " nor with that serial; the readers present:\nveltranectl:   " + devicePath(0)},
+        Missing{"NoneWithTheSerial",
+                {"read", "--device", "SN-9"},
+                false,
+                "no reader at SN-9 nor with that serial; no reader is present"},
+        Missing{
+            "ForDiff", {"diff", "reader", "reader"}, false, "no reader found; is one plugged in?"}),
     [](const testing::TestParamInfo<Missing>& info) { return info.param.name; });
 
 TEST_F(ReadCommand, ExplainsAReaderThatCannotBeOpened) {
@@ -302,7 +321,8 @@ TEST_F(ReadCommand, DrawsTheProgressBarOnATerminalOnly) {
     const RunResult shown = run({"read"});
 
     EXPECT_EQ(plain.err, "");
-    EXPECT_EQ(shown.out, plain.out);
+    EXPECT_TRUE(isProfileRead(plain.out, devicePath(0), config::DefaultConfig));
+    EXPECT_TRUE(isProfileRead(shown.out, devicePath(0), config::DefaultConfig));
     EXPECT_EQ(shown.err.rfind("\rReading [", 0), 0u) << shown.err;
     EXPECT_NE(shown.err.find("] 32/32"), std::string::npos);
     EXPECT_EQ(shown.err.back(), '\r');

@@ -119,11 +119,17 @@ INSTANTIATE_TEST_SUITE_P(Cli, StopDuringTheWrite,
                                               true}),
                          [](const testing::TestParamInfo<Stop>& info) { return info.param.name; });
 
-// Asked to stop while writing one of several readers, the run writes no further one.
-TEST_F(StopProcess, WritesNoFurtherReader) {
+// Asked to stop while several readers are being written at once, the run holds the stop for each
+// of them, lets every write end, and says how each reader was left.
+TEST_F(StopProcess, HoldsTheStopForEveryReaderBeingWritten) {
+    // Far into both writes: each reader takes 97 exchanges, from the 32 reads and the erase on.
+    // The exchanges are counted over the bus, so both readers pause at that one, whichever
+    // takes it.
+    constexpr int BothWriting = 120;
     const auto run =
-        veltranectl("run", {"--json", "write", "--all", targetFile()}, WriteExchange,
-                    "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-2\"\n");
+        veltranectl("run", {"--json", "write", "--all", targetFile()}, BothWriting,
+                    "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-2\"\n"
+                    "faults = [{ exchange = 120, kind = \"pause\", fifo = \"release\" }]\n");
     PauseRelease paused((folder / "release").string(), *run);
     ASSERT_TRUE(paused.reached()) << run->restOfErrors();
 
@@ -132,17 +138,20 @@ TEST_F(StopProcess, WritesNoFurtherReader) {
     paused.release();
 
     EXPECT_EQ(run->wait(), 0);
-    EXPECT_EQ(run->restOfErrors(), "veltranectl: SIGTERM: stopped once the write ended: " + reader +
-                                       " (serial \"SN-1\"): written and verified; 1 more not "
-                                       "written\n");
+    const std::string said = run->restOfErrors();
+    EXPECT_NE(said.find("veltranectl: SIGTERM: stopped once the write ended: " + reader +
+                        " (serial \"SN-1\"): written and verified\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(" (serial \"SN-2\"): written and verified\n"), std::string::npos) << said;
     const BusState state = readState(folder / "run.state");
-    EXPECT_EQ(state.images, (std::vector<std::string>{hex(target), hex(config::DefaultConfig)}));
-    EXPECT_EQ(state.commands, "r32 e1 w32 r32");
+    EXPECT_EQ(state.images, (std::vector<std::string>{hex(target), hex(target)}));
     const auto json = nlohmann::json::parse(output("run"));
     EXPECT_EQ(json["stopped_by"], "SIGTERM");
     EXPECT_EQ(json["exit_code"], 0);
-    ASSERT_EQ(json["readers"].size(), 1u);
+    ASSERT_EQ(json["readers"].size(), 2u);
     EXPECT_EQ(json["readers"][0]["state"], "verified");
+    EXPECT_EQ(json["readers"][1]["state"], "verified");
 }
 
 // A second SIGINT ends the run at once, and still names the backup and the command that puts it
@@ -165,7 +174,7 @@ TEST_F(StopProcess, ASecondInterruptStopsAtOnceAndNamesTheBackup) {
         reader +
         " (serial \"SN-1\"): NOT RESTORED, left in a partial or unknown state (the write "
         "was stopped by a second interrupt); its backup is " +
-        kept[0].string() + "; to put it back: veltranectl --device " + reader + " write " +
+        kept[0].string() + "; to put it back: veltranectl --device " + reader + " write --raw " +
         kept[0].string();
     EXPECT_EQ(run->restOfErrors(), "veltranectl: " + line + "\n");
     EXPECT_EQ(nlohmann::json::parse(output("run")),
@@ -225,8 +234,9 @@ TEST_F(StopProcess, ReadMakesNothingBesideItsFileUntilTheContentIsReady) {
             paused.release();
             EXPECT_EQ(run->wait(), 0) << run->restOfErrors();
             EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "saved.toml")));
-            EXPECT_EQ(readFile(folder / "saved.toml").rfind("format = \"veltrane-profile\"\n", 0),
-                      0u);
+            const std::string saved = readFile(folder / "saved.toml");
+            EXPECT_EQ(saved.rfind("# Read from " + reader, 0), 0u) << saved;
+            EXPECT_NE(saved.find("\nformat = \"veltrane-profile\"\n"), std::string::npos);
         }
         EXPECT_EQ(readFile(folder / "victim"), "victim");
         fs::remove(folder / "release");

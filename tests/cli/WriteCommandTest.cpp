@@ -2,6 +2,7 @@
 #include "tests/support/LetterRuns.h"
 
 #include "cli/Backups.h"
+#include "cli/Json.h"
 #include "profile/Patch.h"
 #include "profile/ProfileReader.h"
 #include "profile/ProfileWriter.h"
@@ -10,10 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -48,6 +52,23 @@ std::string commandRuns(const SimReader& sim, std::optional<int> device = std::n
 
 config::ConfigParameter patched(const config::ConfigParameter& image, const std::string& text) {
     return profile::applyPatch(profile::readProfile(text, "profile.toml"), image);
+}
+
+// An image with two adjacent texts holding "veltrane" and "-profile", as an operator may type them:
+// read by its content, it is a profile and no image.
+config::ConfigParameter readingLikeAProfile(config::ConfigParameter image) {
+    const auto& fields = config::settingFields();
+    for (const config::SettingField& first : fields) {
+        const bool nextIsText = std::ranges::any_of(fields, [&](const config::SettingField& next) {
+            return next.kind == config::FieldKind::Text &&
+                   next.offset == first.offset + config::TextFieldSize;
+        });
+        if (first.kind == config::FieldKind::Text && nextIsText) {
+            std::ranges::copy(std::string_view("veltrane-profile"), &image[first.offset]);
+            return image;
+        }
+    }
+    throw std::logic_error("no two adjacent texts");
 }
 
 // An offset where the two images differ, to stick a byte at.
@@ -96,6 +117,89 @@ TEST_F(WriteCommand, WritesARawImageAsItIs) {
     const std::string stem = cli::backupStem(byPath, {});
     const std::string name = stem.substr(0, stem.rfind('-') + 1); // without the time
     EXPECT_EQ(backups()[0].filename().string().rfind(name, 0), 0u) << backups()[0];
+}
+
+// A check reads each reader under its lock and says what a write would change, setting by
+// setting: it sends no erase and no write, keeps no backup, and exits 1 when a reader would
+// change. A failing reader's code still wins.
+TEST_F(WriteCommand, CheckSaysWhatAWriteWouldChangeAndWritesNothing) {
+    const auto quiet = patched(config::DefaultConfig, QuietProfile);
+    addReader(config::DefaultConfig, L"SN-0");
+    addReader(quiet, L"SN-1");
+    addReader(config::DefaultConfig, L"SN-2");
+    const std::string profile = file("quiet.toml", QuietProfile);
+
+    const RunResult text = run({"write", "--check", "--all", profile});
+
+    EXPECT_EQ(text.code, 1) << text.err;
+    EXPECT_EQ(text.out, devicePath(0) +
+                            " (serial \"SN-0\"): would change 1 setting\n"
+                            "  output.beep: true -> false\n" +
+                            devicePath(1) + " (serial \"SN-1\"): already up to date\n" +
+                            devicePath(2) +
+                            " (serial \"SN-2\"): would change 1 setting\n"
+                            "  output.beep: true -> false\n");
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(commandRuns(sim), "r96");
+
+    const reader::ReaderLock other = reader::ReaderLock::tryTake(devicePath(2));
+    lockWait = 0ms;
+    const RunResult json = run({"--json", "write", "--check", "--all", profile});
+
+    EXPECT_EQ(json.code, 6);
+    const auto report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["exit_code"], 6);
+    EXPECT_EQ(report["format"], "profile");
+    ASSERT_EQ(report["readers"].size(), 3u);
+    const auto& first = report["readers"][0];
+    EXPECT_EQ(first["state"], "would_change");
+    EXPECT_EQ(first["exit_code"], 1);
+    EXPECT_EQ(first["changed"], true);
+    EXPECT_EQ(first["changes"],
+              nlohmann::json::parse(R"([{"key": "output.beep", "before": true, "after": false}])"));
+    EXPECT_EQ(first["backup"], nullptr);
+    EXPECT_EQ(first["retry"], nullptr);
+    EXPECT_EQ(first["attempts"], nlohmann::json::array());
+    EXPECT_EQ(report["readers"][1]["state"], "up_to_date");
+    EXPECT_EQ(report["readers"][1]["changed"], false);
+    EXPECT_EQ(report["readers"][1]["changes"], nlohmann::json::array());
+    EXPECT_EQ(report["readers"][2]["state"], "unchanged");
+    EXPECT_EQ(report["readers"][2]["exit_code"], 6);
+
+    for (int device = 0; device < 3; ++device) {
+        EXPECT_EQ(sim.image(device), device == 1 ? quiet : config::DefaultConfig);
+    }
+    // Reads alone: 32 commands for each reader read, over both runs.
+    EXPECT_EQ(commandRuns(sim), "r160");
+    EXPECT_TRUE(backups().empty());
+}
+
+// A byte that no setting explains is listed by its offset, as diff lists it.
+TEST_F(WriteCommand, CheckListsTheBytesNoSettingExplains) {
+    std::size_t carried = 0;
+    while (config::imageByteRoles()[carried] == config::ByteRole::Setting) {
+        ++carried;
+    }
+    config::ConfigParameter target = config::DefaultConfig;
+    target[carried] ^= 0x5a;
+    addReader(config::DefaultConfig);
+
+    const RunResult text = run({"write", "--check", file("target.bin", bytesOf(target))});
+    const RunResult json = run({"write", "--check", "--json", path("target.bin")});
+
+    EXPECT_EQ(text.code, 1) << text.err;
+    EXPECT_EQ(text.out, devicePath(0) + ": would change 0 settings and 1 other byte\n  " +
+                            cli::hexOffset(carried) + ": 0x" +
+                            cli::hexDigits(config::DefaultConfig[carried], 2) + " -> 0x" +
+                            cli::hexDigits(target[carried], 2) + "\n");
+    const auto report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["format"], "raw");
+    EXPECT_EQ(report["readers"][0]["changes"],
+              (nlohmann::json::array({{{"offset", carried},
+                                       {"before", config::DefaultConfig[carried]},
+                                       {"after", target[carried]}}})));
+    EXPECT_EQ(sim.image(0), config::DefaultConfig);
+    EXPECT_EQ(commandRuns(sim), "r64");
 }
 
 // A reader that holds the target already gets no erase and no write; its backup is still kept.
@@ -147,6 +251,7 @@ TEST_P(RecoveredFault, IsRecoveredByTheRetry) {
     const auto json = nlohmann::json::parse(result.out);
     const auto& report = json["readers"][0];
     EXPECT_EQ(report["state"], "verified");
+    EXPECT_EQ(report["changed"], true);
     EXPECT_EQ(report["message"], devicePath(0) + " (serial \"SN-1\"): written and verified");
     ASSERT_EQ(report["attempts"].size(), 2u);
     EXPECT_EQ(report["attempts"][0]["kind"], "write");
@@ -211,9 +316,10 @@ TEST_F(WriteCommand, AReaderThatStaysFailedIsRestoredFromItsBackup) {
 }
 
 // A reader that cannot even take its old image back: exit 5, and the message names the backup
-// and the command that puts it back, which works once the reader does.
+// and the command that puts it back, which works once the reader does, even though the image's
+// texts read like a profile.
 TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatRetries) {
-    const auto before = randomImage(29);
+    const auto before = readingLikeAProfile(randomImage(29));
     const int device = addReader(before, L"SN-1");
     sim.refuse(device, 'w', 0x50, '1', nullptr);
 
@@ -223,7 +329,7 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
     EXPECT_EQ(result.out, "");
     ASSERT_EQ(backups().size(), 1u);
     const std::string backup = backups()[0].string();
-    const std::string retry = "veltranectl --device " + devicePath(0) + " write " + backup;
+    const std::string retry = "veltranectl --device " + devicePath(0) + " write --raw " + backup;
     EXPECT_EQ(
         result.err,
         "veltranectl: " + devicePath(0) +
@@ -234,6 +340,8 @@ TEST_F(WriteCommand, AReaderThatCannotBeRestoredNamesItsBackupAndTheCommandThatR
             backup + "; to put it back: " + retry + "\n");
     EXPECT_EQ(readFile(backup), bytesOf(before));
     EXPECT_NE(sim.image(device), before);
+    // Without --raw the backup is taken for a profile, and refused.
+    EXPECT_EQ(run({"--device", devicePath(0), "write", backup}).code, 2);
 
     // The command as printed, once the reader takes writes again.
     sim.clear_refusals(device);
@@ -276,7 +384,7 @@ TEST_P(FailedAtTheErases, IsReadBackBeforeItIsCalledUnchanged) {
         "the write: " + GetParam().failure + "; the retry: " + GetParam().failure;
     ASSERT_EQ(backups().size(), 1u);
     const std::string backup = backups()[0].string();
-    const std::string retry = "veltranectl --device " + devicePath(0) + " write " + backup;
+    const std::string retry = "veltranectl --device " + devicePath(0) + " write --raw " + backup;
     const std::string line =
         GetParam().code == 4
             ? devicePath(0) + " (serial \"SN-1\"): the write failed (" + failed +
@@ -288,6 +396,8 @@ TEST_P(FailedAtTheErases, IsReadBackBeforeItIsCalledUnchanged) {
     EXPECT_EQ(result.err, "veltranectl: " + line + "\n");
     const auto json = nlohmann::json::parse(result.out);
     EXPECT_EQ(json["readers"][0]["state"], GetParam().code == 4 ? "unchanged" : "not_restored");
+    // A reader not restored may hold part of the target.
+    EXPECT_EQ(json["readers"][0]["changed"], GetParam().code == 5);
     EXPECT_EQ(json["readers"][0]["exit_code"], GetParam().code);
     EXPECT_EQ(json["exit_code"], GetParam().code);
 }
@@ -397,8 +507,8 @@ void PrintTo(const OneOfThree& row, std::ostream* out) {
 
 class AllReaders : public CliTest, public testing::WithParamInterface<OneOfThree> {};
 
-// --all writes every reader present, one after another; one reader's failure stops none of the
-// others, and the exit code is the failure's.
+// --all writes every reader present, at once; one reader's failure disturbs none of the others,
+// and the exit code is the failure's. The lines and records stay in reader order.
 TEST_P(AllReaders, OneFailureDoesNotStopTheOthers) {
     const auto target = randomImage(40);
     std::vector<config::ConfigParameter> before;
@@ -421,9 +531,6 @@ TEST_P(AllReaders, OneFailureDoesNotStopTheOthers) {
     EXPECT_EQ(sim.image(2), target);
     EXPECT_EQ(commandRuns(sim, 0), "r32 e1 w32 r32");
     EXPECT_EQ(commandRuns(sim, 2), "r32 e1 w32 r32");
-    // One after another: the first reader's commands all come before the last one's.
-    EXPECT_EQ(sim.command(0).device, 0);
-    EXPECT_EQ(sim.command(sim.command_count() - 1).device, 2);
     // Each line of the message, prefixed.
     std::string said;
     std::istringstream lines(GetParam().message);
@@ -437,6 +544,7 @@ TEST_P(AllReaders, OneFailureDoesNotStopTheOthers) {
     ASSERT_EQ(json["readers"].size(), 3u);
     EXPECT_EQ(json["readers"][0]["state"], "verified");
     EXPECT_EQ(json["readers"][1]["state"], GetParam().state);
+    EXPECT_EQ(json["readers"][1]["changed"], false);
     EXPECT_EQ(json["readers"][1]["exit_code"], GetParam().code);
     EXPECT_EQ(json["readers"][1]["message"], GetParam().message);
     EXPECT_EQ(json["readers"][2]["state"], "verified");
@@ -472,6 +580,40 @@ INSTANTIATE_TEST_SUITE_P(
             devicePath(1) + " (serial \"SN-1\") is busy: another program is using it; nothing "
                             "was sent to it"}),
     [](const testing::TestParamInfo<OneOfThree>& info) { return info.param.name; });
+
+// Each reader is written from a thread of its own: the last reader's first command goes out
+// before the first reader's write has ended, and each reader gets every command of its write.
+TEST_F(WriteCommand, AllWritesTheReadersAtOnce) {
+    const auto target = randomImage(45);
+    for (int i = 0; i < 8; ++i) {
+        addReader(randomImage(46 + i));
+    }
+
+    const RunResult result = run({"write", "--all", file("target.bin", bytesOf(target))});
+
+    EXPECT_EQ(result.code, 0) << result.err;
+    std::string lines;
+    std::optional<long long> lastStart;
+    std::optional<long long> firstEnd;
+    for (int device = 0; device < 8; ++device) {
+        lines += devicePath(device) + ": written and verified\n";
+        EXPECT_EQ(sim.image(device), target);
+        EXPECT_EQ(commandRuns(sim, device), "r32 e1 w32 r32");
+    }
+    for (int i = 0; i < sim.command_count(); ++i) {
+        const SimReaderCommand command = sim.command(i);
+        if (command.device == 7 && !lastStart) {
+            lastStart = command.sent_ns;
+        }
+        if (command.device == 0) {
+            firstEnd = command.reply_ns;
+        }
+    }
+    EXPECT_EQ(result.out, lines);
+    ASSERT_TRUE(lastStart && firstEnd);
+    EXPECT_LT(*lastStart, *firstEnd);
+    EXPECT_EQ(backups().size(), 8u);
+}
 
 TEST_F(WriteCommand, AllTakesNoDevice) {
     addReader(config::DefaultConfig);

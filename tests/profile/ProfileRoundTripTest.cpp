@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -30,19 +31,23 @@ profile::Patch completePatch(const config::Settings& settings) {
     return patch;
 }
 
-// For every image x: the profile written from x, read back and written over x, gives
-// encode(decode(x)) over x, the bytes a Load and a Download in the window give.
+// For every image x: the profile written from x, plain or explained (under a heading that holds
+// a line end and control characters), read back and written over x, gives encode(decode(x))
+// over x, the bytes a Load and a Download in the window give.
 void expectRoundTrip(const ConfigParameter& image) {
     const config::Settings settings = config::decodeSettings(image);
-    const std::string text = profile::writeProfile(settings);
-    profile::Patch patch;
-    try {
-        patch = profile::readProfile(text, "written.toml");
-    } catch (const profile::InvalidProfile& invalid) {
-        FAIL() << invalid.what() << "\n" << text;
+    for (const std::string& text : {profile::writeProfile(settings),
+                                    profile::writeExplainedProfile(
+                                        settings, "Read from \"a\x01\x7F\r\"\nveltrane-profile")}) {
+        profile::Patch patch;
+        try {
+            patch = profile::readProfile(text, "written.toml");
+        } catch (const profile::InvalidProfile& invalid) {
+            FAIL() << invalid.what() << "\n" << text;
+        }
+        EXPECT_EQ(patch, completePatch(settings)) << text;
+        EXPECT_TRUE(sameImage(profile::applyPatch(patch, image), config::reencoded(image))) << text;
     }
-    EXPECT_EQ(patch, completePatch(settings)) << text;
-    EXPECT_TRUE(sameImage(profile::applyPatch(patch, image), config::reencoded(image))) << text;
 }
 
 TEST(ProfileRoundTrip, DefaultImage) {
@@ -116,12 +121,35 @@ TEST(ProfileWriter, EscapesOnlyWhatTomlNeeds) {
     EXPECT_EQ(profile::tomlString("\u0085\u00E9\u20AC"), "\"\\u0085\u00E9\u20AC\"");
 }
 
-// The default profile, as the manual page shows its start: fixed order, one table per group.
+// The default profile as veltranectl default writes it, and the manual page shows its start:
+// fixed order, one table per group, the values of each list named above it.
 TEST(ProfileWriter, WritesTheDefaultProfile) {
     std::ifstream file(DEFAULT_PROFILE_FILE, std::ios::binary);
     ASSERT_TRUE(file) << DEFAULT_PROFILE_FILE;
     const std::string expected{std::istreambuf_iterator<char>(file), {}};
-    EXPECT_EQ(profile::writeProfile(config::decodeSettings(config::DefaultConfig)), expected);
+    EXPECT_EQ(profile::writeExplainedProfile(config::decodeSettings(config::DefaultConfig),
+                                             "The built-in defaults, read from no reader."),
+              expected);
+}
+
+// Plain, the same profile has no comment at all.
+TEST(ProfileWriter, APlainProfileIsTheExplainedOneWithoutComments) {
+    const config::Settings settings = config::decodeSettings(randomImage(5));
+    std::string uncommented;
+    std::istringstream lines(profile::writeExplainedProfile(settings, "Heading"));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with('#')) {
+            uncommented += line + "\n";
+        }
+    }
+    EXPECT_EQ(profile::writeProfile(settings), uncommented);
+}
+
+// A heading's control characters cannot end its comment or break the TOML.
+TEST(ProfileWriter, TheHeadingStaysComments) {
+    const std::string text = profile::writeExplainedProfile(
+        config::decodeSettings(config::DefaultConfig), "one\ntwo \x01\r\x7F\u0085end\n");
+    EXPECT_EQ(text.substr(0, text.find("format")), "# one\n# two \uFFFD\uFFFD\uFFFD\uFFFDend\n");
 }
 
 } // namespace
