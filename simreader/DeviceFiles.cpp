@@ -31,7 +31,8 @@ std::string folderTemplate() {
 } // namespace
 
 DeviceFiles::DeviceFiles()
-    : folder_(folderTemplate()) {
+    : folder_(folderTemplate())
+    , owner_(getpid()) {
     if (mkdtemp(folder_.data()) == nullptr) {
         std::fprintf(stderr, "simreader: cannot make a folder for the devices' files (%s): %s\n",
                      folder_.c_str(), std::strerror(errno));
@@ -40,6 +41,9 @@ DeviceFiles::DeviceFiles()
 }
 
 DeviceFiles::~DeviceFiles() {
+    if (getpid() != owner_) {
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include <sys/types.h>
+
 namespace simreader {
 
 class DeviceFiles {
@@ -31,6 +33,9 @@ private:
 
     std::string folder_;
     std::set<std::string> made_;
+    // A child that ends with exit(3) after fork(2) (a death test's) runs this object's destructor
+    // too; only the process that made the folder removes it.
+    pid_t owner_;
 };
 
 } // namespace simreader
