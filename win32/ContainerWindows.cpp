@@ -19,6 +19,18 @@ bool isNotification(UINT message) {
     }
 }
 
+// A container's face: a group box leaves its inside unpainted, and the main window, which clips
+// its children, does not paint beneath it.
+bool eraseFace(HWND container, UINT message, WPARAM wParam) {
+    if (message != WM_ERASEBKGND) {
+        return false;
+    }
+    RECT client{};
+    GetClientRect(container, &client);
+    FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_BTNFACE));
+    return true;
+}
+
 LRESULT toMainWindow(HWND container, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendMessageW(GetAncestor(container, GA_ROOT), message, wParam, lParam);
 }
@@ -27,6 +39,9 @@ LRESULT CALLBACK pageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lP
     if (isNotification(message)) {
         return toMainWindow(page, message, wParam, lParam);
     }
+    if (eraseFace(page, message, wParam)) {
+        return 1;
+    }
     return DefWindowProcW(page, message, wParam, lParam);
 }
 
@@ -34,6 +49,9 @@ LRESULT CALLBACK forwarding(HWND container, UINT message, WPARAM wParam, LPARAM 
                             DWORD_PTR) {
     if (isNotification(message)) {
         return toMainWindow(container, message, wParam, lParam);
+    }
+    if (eraseFace(container, message, wParam)) {
+        return 1;
     }
     return DefSubclassProc(container, message, wParam, lParam);
 }

@@ -280,6 +280,13 @@ void FormControls::place(UINT dpi) {
         const RECT at = scaled(control.geometry, dpi);
         if (control.kind == ControlKind::ComboBox) {
             placeList(windows_[row], at, dpi);
+        } else if (control.kind == ControlKind::Label) {
+            // Sized to its text in the font it has, which may be wider than the layout's.
+            const WindowDC dc(windows_[row], fonts_->of(control.font()));
+            const std::wstring text = wide(control.caption);
+            RECT size{};
+            DrawTextW(dc.get(), text.c_str(), -1, &size, DT_CALCRECT | DT_SINGLELINE);
+            MoveWindow(windows_[row], at.left, at.top, size.right, size.bottom, TRUE);
         } else {
             MoveWindow(windows_[row], at.left, at.top, at.right - at.left, at.bottom - at.top,
                        TRUE);
@@ -300,7 +307,10 @@ void FormControls::place(UINT dpi) {
             for (auto below = std::next(above); below != stack.end(); ++below) {
                 RECT overlap{};
                 const RECT other = windowRectIn(windows_[*below], holder);
-                if (*below > *above && IntersectRect(&overlap, &own, &other)) {
+                // Pages share one place, and only one is shown at a time.
+                const bool pages = rows[*above].kind == ControlKind::Page &&
+                                   rows[*below].kind == ControlKind::Page;
+                if (*below > *above && !pages && IntersectRect(&overlap, &own, &other)) {
                     const RegionHandle hole(
                         CreateRectRgn(overlap.left - own.left, overlap.top - own.top,
                                       overlap.right - own.left, overlap.bottom - own.top));

@@ -125,7 +125,16 @@ TEST_F(WindowLayout, EveryRowIsAChildWindowOfItsClassWhereTheLayoutPutsIt) {
             continue;
         }
         EXPECT_EQ(GetParent(hwnd), windowOf(control.parentRow));
-        EXPECT_EQ(geometryIn(hwnd, GetParent(hwnd)), control.geometry);
+        const form::Rect at = geometryIn(hwnd, GetParent(hwnd));
+        if (control.kind == ControlKind::Label) {
+            // Sized to its text, at its place.
+            EXPECT_EQ((form::Rect{at.left, at.top}),
+                      (form::Rect{control.geometry.left, control.geometry.top}));
+            EXPECT_GT(at.width, 0);
+            EXPECT_GT(at.height, 0);
+        } else {
+            EXPECT_EQ(at, control.geometry);
+        }
         EXPECT_EQ((styleOf(hwnd) & WS_VISIBLE) != 0, !control.has(form::Hidden));
         // Of the radio pair, the checked button is the tab stop.
         EXPECT_EQ((styleOf(hwnd) & WS_TABSTOP) != 0,
