@@ -74,7 +74,7 @@ struct SimulatedWindowsBus::State {
     std::map<int, std::string> lastAccess;
     std::map<int, ::reader::CommandFrame> replies; // each reader's answer to its last command
     std::vector<std::pair<std::string, ::reader::CommandFrame>> commands;
-    std::vector<CommandTimes> commandTimes;
+    std::vector<CommandTiming> commandTimes;
     std::map<int, std::size_t> lastCommand; // each reader's last command, whose reply it gives
     DWORD lastError = ERROR_SUCCESS;
     std::uintptr_t nextToken = 0x1000;
@@ -611,7 +611,7 @@ SimulatedWindowsBus::commands() const {
     return state_->commands;
 }
 
-const std::vector<CommandTimes>& SimulatedWindowsBus::commandTimes() const {
+const std::vector<CommandTiming>& SimulatedWindowsBus::commandTimes() const {
     return state_->commandTimes;
 }
 

@@ -63,7 +63,7 @@ struct Device {
 
 // When a command that a reader took was sent, and when its reply was last read (never: the
 // epoch), on the system's monotonic clock.
-struct CommandTimes {
+struct CommandTiming {
     std::chrono::steady_clock::time_point sent;
     std::chrono::steady_clock::time_point replyRead;
 };
@@ -115,7 +115,7 @@ public:
     // The requests that readers took, in order, with the reader's name.
     const std::vector<std::pair<std::string, reader::CommandFrame>>& commands() const;
     // Their times, one for each.
-    const std::vector<CommandTimes>& commandTimes() const;
+    const std::vector<CommandTiming>& commandTimes() const;
 
 private:
     struct State;
