@@ -3,8 +3,9 @@
 // What the window's tests share: the window made in this process, on a clock on which no time
 // passes but in holds, and the log read back as lines.
 
+#include "WindowDriving.h"
+
 #include "win32/MainWindow.h"
-#include "win32/WideText.h"
 
 #include "form/Clock.h"
 #include "form/WindowSeams.h"
@@ -29,32 +30,6 @@ public:
 private:
     TimePoint now_{};
 };
-
-inline void initCommonControls() {
-    const INITCOMMONCONTROLSEX controls{
-        sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
-}
-
-inline std::wstring windowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-inline std::string windowTextUtf8(HWND window) {
-    return win32::utf8(windowText(window));
-}
-
-// Handles what is waiting, as the message loop would between two events.
-inline void pumpMessages() {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
 
 // The log's lines, as the log edit holds them.
 inline std::vector<std::string> logLines(const win32::MainWindow& window) {

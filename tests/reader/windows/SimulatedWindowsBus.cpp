@@ -74,6 +74,8 @@ struct SimulatedWindowsBus::State {
     std::map<int, std::string> lastAccess;
     std::map<int, ::reader::CommandFrame> replies; // each reader's answer to its last command
     std::vector<std::pair<std::string, ::reader::CommandFrame>> commands;
+    std::vector<CommandTiming> commandTimes;
+    std::map<int, std::size_t> lastCommand; // each reader's last command, whose reply it gives
     DWORD lastError = ERROR_SUCCESS;
     std::uintptr_t nextToken = 0x1000;
     int exchanges = 0;
@@ -400,6 +402,7 @@ struct SimulatedWindowsBus::State {
     }
 
     static BOOLEAN WINAPI HidD_SetFeature(HANDLE handle, PVOID buffer, ULONG length) {
+        const auto sent = std::chrono::steady_clock::now();
         State& s = the();
         s.log("HidD_SetFeature " + s.logName(handle));
         const int exchange = s.exchanges++;
@@ -411,8 +414,11 @@ struct SimulatedWindowsBus::State {
         }
         ::reader::CommandFrame request;
         std::memcpy(request.data(), buffer, request.size());
+        const int index = s.handles.at(handle).device;
+        s.lastCommand[index] = s.commands.size();
         s.commands.emplace_back(device->name, request);
-        s.replies[s.handles.at(handle).device] = simreader::answerCommand(device->image, request);
+        s.commandTimes.push_back({sent, {}});
+        s.replies[index] = simreader::answerCommand(device->image, request);
         s.replyExchange = exchange;
         return TRUE;
     }
@@ -430,6 +436,7 @@ struct SimulatedWindowsBus::State {
             return FALSE;
         }
         std::memcpy(buffer, reply->second.data(), reply->second.size());
+        s.commandTimes[s.lastCommand.at(reply->first)].replyRead = std::chrono::steady_clock::now();
         return TRUE;
     }
 
@@ -602,6 +609,10 @@ std::string SimulatedWindowsBus::lastAccess(int index) const {
 const std::vector<std::pair<std::string, reader::CommandFrame>>&
 SimulatedWindowsBus::commands() const {
     return state_->commands;
+}
+
+const std::vector<CommandTiming>& SimulatedWindowsBus::commandTimes() const {
+    return state_->commandTimes;
 }
 
 } // namespace winsim

@@ -17,6 +17,7 @@
 #include "reader/ReaderProtocol.h"
 #include "reader/windows/Win32.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -58,6 +59,13 @@ struct Device {
     std::string path() const {
         return "\\\\?\\hid#" + name + "#" + std::to_string(GetCurrentProcessId());
     }
+};
+
+// When a command that a reader took was sent, and when its reply was last read (never: the
+// epoch), on the system's monotonic clock.
+struct CommandTiming {
+    std::chrono::steady_clock::time_point sent;
+    std::chrono::steady_clock::time_point replyRead;
 };
 
 Device keyboard(std::string name);
@@ -106,6 +114,8 @@ public:
 
     // The requests that readers took, in order, with the reader's name.
     const std::vector<std::pair<std::string, reader::CommandFrame>>& commands() const;
+    // Their times, one for each.
+    const std::vector<CommandTiming>& commandTimes() const;
 
 private:
     struct State;
