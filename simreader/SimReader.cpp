@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -116,7 +117,13 @@ struct Bus {
 };
 
 // What hid_error(NULL) reports: each thread's own, as the pointer it hands out must stay valid.
-thread_local std::wstring lastError = L"Success";
+// Kept under the bus's mutex rather than as thread-local storage, which LeakSanitizer's scan at
+// exit crashed on in this loaded library.
+std::map<std::thread::id, std::wstring> lastErrors;
+
+std::wstring& lastError() {
+    return lastErrors.try_emplace(std::this_thread::get_id(), L"Success").first->second;
+}
 
 // Every entry point, hidapi's and the control functions, holds it: threads may serve devices of
 // their own at once, as with hidapi's hidraw backend. The control functions call each other, so
@@ -307,7 +314,7 @@ int hid_exit(void) {
 hid_device_info* hid_enumerate(unsigned short vendor_id, unsigned short product_id) {
     const std::lock_guard guard(busMutex);
     ++bus.counters.enumerations;
-    lastError = L"Success";
+    lastError() = L"Success";
     std::vector<std::unique_ptr<Record>> entries;
     for (const Device& device : bus.devices) {
         if (!device.plugged || (vendor_id != 0 && vendor_id != device.vendorId) ||
@@ -346,13 +353,13 @@ void hid_free_enumeration(hid_device_info* devs) {
 // As hidapi's hidraw backend: a failed open leaves open(2)'s errno, and hid_error(NULL) says
 // which path failed and why.
 hid_device* openFails(const char* path, int error) {
-    lastError = L"Failed to open a device with path '";
+    lastError() = L"Failed to open a device with path '";
     for (const char* c = path; *c != '\0'; ++c) {
-        lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        lastError() += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
-    lastError += L"': ";
+    lastError() += L"': ";
     for (const char* c = std::strerror(error); *c != '\0'; ++c) {
-        lastError += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+        lastError() += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
     errno = error;
     return nullptr;
@@ -360,7 +367,7 @@ hid_device* openFails(const char* path, int error) {
 
 hid_device* hid_open_path(const char* path) {
     const std::lock_guard guard(busMutex);
-    lastError = L"Success";
+    lastError() = L"Success";
     if (path == nullptr) {
         return openFails("(null)", EINVAL);
     }
@@ -461,7 +468,7 @@ int hid_send_feature_report(hid_device* dev, const unsigned char* data, size_t l
 // The devices' own errors are not simulated.
 const wchar_t* hid_error(hid_device* dev) {
     const std::lock_guard guard(busMutex);
-    return dev == nullptr ? lastError.c_str() : L"Success";
+    return dev == nullptr ? lastError().c_str() : L"Success";
 }
 
 #ifndef SIMREADER_PARTIAL
