@@ -39,6 +39,12 @@ def find_veltranectl(module):
     return module.get_bin_path(named or "veltranectl", required=True)
 
 
+def device_option(device):
+    """veltranectl's --device for a reader's path or serial, in one word, so that a serial
+    starting with "-" is not taken for an option."""
+    return "--device=" + device
+
+
 def run_json(module, program, arguments):
     """Runs veltranectl --json ARGUMENTS; gives its status, its JSON document (None when stdout
     holds none) and its stderr."""

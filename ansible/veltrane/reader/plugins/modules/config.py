@@ -179,6 +179,7 @@ import tempfile
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.veltrane.reader.plugins.module_utils.veltranectl import (
     changes_from_diff,
+    device_option,
     diff_for_reader,
     failure_message,
     find_veltranectl,
@@ -223,8 +224,7 @@ def write_profile(module, settings):
 def run(module, program, source, named_by):
     arguments = []
     if module.params["device"] is not None:
-        # In one word, so that a serial starting with "-" is not taken for an option.
-        arguments.append("--device=" + module.params["device"])
+        arguments.append(device_option(module.params["device"]))
     arguments.append("write")
     if module.check_mode:
         arguments.append("--check")

@@ -122,6 +122,7 @@ readers:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.veltrane.reader.plugins.module_utils.veltranectl import (
+    device_option,
     failure_message,
     find_veltranectl,
     nested_settings,
@@ -151,7 +152,7 @@ def main():
         for reader in readers:
             if not reader.get("can_be_opened"):
                 continue
-            status, read, err = run_json(module, program, ["--device=" + reader["path"], "read"])
+            status, read, err = run_json(module, program, [device_option(reader["path"]), "read"])
             if status != 0 or read is None or "settings" not in read:
                 module.fail_json(
                     msg=failure_message(status, read, err),
