@@ -3,17 +3,16 @@
 # to upgrade to.
 #
 #   veltrane_windows_installer(OUTPUT <file.msi> VERSION <major.minor.patch> STAGE <folder>
-#                              [WINDOW] [DEPENDS <file>...])
+#                              [DEPENDS <file>...])
 #
-# STAGE holds the files to install under their installed names; WINDOW adds veltrane.exe, which
-# STAGE then holds too, with its Start-menu shortcut. The command is added to the calling
-# folder; a target there must depend on OUTPUT.
+# STAGE holds the files to install under their installed names. The command is added to the
+# calling folder; a target there must depend on OUTPUT.
 find_program(VELTRANE_WIXL wixl REQUIRED)
 
 set(VELTRANE_WINDOWS_INSTALLER_SOURCE ${PROJECT_SOURCE_DIR}/windows/veltrane.wxs)
 
 function(veltrane_windows_installer)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "WINDOW" "OUTPUT;VERSION;STAGE" "DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "OUTPUT;VERSION;STAGE" "DEPENDS")
   # wixl finds a source file only by a path relative to the folder it runs in.
   file(RELATIVE_PATH stage ${CMAKE_BINARY_DIR} ${arg_STAGE})
   file(RELATIVE_PATH icon ${CMAKE_BINARY_DIR} ${VELTRANE_WINDOWS_ICON})
@@ -22,9 +21,6 @@ function(veltrane_windows_installer)
     --define "Manufacturer=${VELTRANE_VENDOR}"
     --define "Stage=${stage}"
     --define "Icon=${icon}")
-  if(arg_WINDOW)
-    list(APPEND defines --define Window=yes)
-  endif()
   get_filename_component(name ${arg_OUTPUT} NAME)
   add_custom_command(OUTPUT ${arg_OUTPUT}
     COMMAND ${VELTRANE_WIXL} --arch x64 ${defines} --output ${arg_OUTPUT}

@@ -1,5 +1,5 @@
-# Unpacks the Windows zip (ZIP) into FOLDER and checks what a Windows user gets: the program (and
-# the window, veltrane.exe, when WINDOW is on), the manual as text and the README, the texts with
+# Unpacks the Windows zip (ZIP) into FOLDER and checks what a Windows user gets: the program, the
+# window (veltrane.exe), the manual as text and the README, the texts with
 # Windows line ends, and a program that runs on its own (RUN: the emulator, its words separated
 # by '|').
 file(REMOVE_RECURSE ${FOLDER})
@@ -7,10 +7,8 @@ file(ARCHIVE_EXTRACT INPUT ${ZIP} DESTINATION ${FOLDER})
 get_filename_component(name ${ZIP} NAME_WLE)
 file(GLOB_RECURSE found RELATIVE ${FOLDER} ${FOLDER}/*)
 list(SORT found)
-set(expected ${name}/README.txt ${name}/veltranectl.exe ${name}/veltranectl.txt)
-if(WINDOW)
-  list(APPEND expected ${name}/veltrane.exe)
-endif()
+set(expected ${name}/README.txt ${name}/veltrane.exe ${name}/veltranectl.exe
+             ${name}/veltranectl.txt)
 list(SORT expected)
 if(NOT found STREQUAL expected)
   message(FATAL_ERROR "the zip holds ${found}, not ${expected}")
