@@ -99,14 +99,14 @@ fs::path backupFolder() {
 
 std::string backupStem(const reader::ReaderCandidate& reader,
                        std::chrono::system_clock::time_point when) {
+    const std::string stamp = "-" + utcTime(when, "%Y%m%dT%H%M%SZ");
     if (!reader.serialNumber.empty()) {
-        return safeName(reader::toUtf8(reader.serialNumber)) + "-" +
-               utcTime(when, "%Y%m%dT%H%M%SZ");
+        return safeName(reader::toUtf8(reader.serialNumber)) + stamp;
     }
     // "/dev/hidraw3" as "dev_hidraw3": the leading separators say nothing.
     std::string_view path = reader.path;
     path.remove_prefix(std::min(path.find_first_not_of("/\\"), path.size()));
-    return safeName(path) + "-" + utcTime(when, "%Y%m%dT%H%M%SZ");
+    return safeName(path) + stamp;
 }
 
 fs::path saveBackup(const fs::path& folder, const reader::ReaderCandidate& reader,

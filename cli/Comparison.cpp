@@ -50,4 +50,11 @@ std::vector<std::string> differenceLines(const Differences& differences) {
     return lines;
 }
 
+Json settingDifferenceJson(const SettingDifference& setting, const char* nameA, const char* nameB) {
+    const config::SettingField& field = config::settingFields()[setting.position];
+    return {{"key", field.key},
+            {nameA, settingJson(field, setting.a)},
+            {nameB, settingJson(field, setting.b)}};
+}
+
 } // namespace cli

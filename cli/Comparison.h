@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Json.h"
 #include "config/ConfigParameter.h"
 #include "config/Settings.h"
 
@@ -42,5 +43,9 @@ Differences compareImages(const config::ConfigParameter& a, const config::Config
 // The differences as diff lists them, a line each: "output.beep: true -> false" for a setting,
 // with its values as a profile holds them, then "0x1f0: 0x00 -> 0x5a" for a byte.
 std::vector<std::string> differenceLines(const Differences& differences);
+
+// A differing setting for --json: its key, then its two values as a profile holds them under the
+// names the output gives the sides: {"key": "output.beep", "a": true, "b": false}.
+Json settingDifferenceJson(const SettingDifference& setting, const char* nameA, const char* nameB);
 
 } // namespace cli

@@ -59,10 +59,7 @@ void printText(const Console& console, const Differences& differences) {
 Json differencesJson(const Differences& differences) {
     Json settings = Json::array();
     for (const SettingDifference& setting : differences.settings) {
-        const config::SettingField& field = config::settingFields()[setting.position];
-        settings.push_back({{"key", field.key},
-                            {"a", settingJson(field, setting.a)},
-                            {"b", settingJson(field, setting.b)}});
+        settings.push_back(settingDifferenceJson(setting, "a", "b"));
     }
     Json bytes = Json::array();
     for (const ByteDifference& byte : differences.bytes) {

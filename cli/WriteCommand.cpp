@@ -244,10 +244,7 @@ Json attemptsJson(const std::vector<transfer::WriteAttempt>& attempts) {
 Json changesJson(const Differences& changes) {
     Json list = Json::array();
     for (const SettingDifference& setting : changes.settings) {
-        const config::SettingField& field = config::settingFields()[setting.position];
-        list.push_back({{"key", field.key},
-                        {"before", settingJson(field, setting.a)},
-                        {"after", settingJson(field, setting.b)}});
+        list.push_back(settingDifferenceJson(setting, "before", "after"));
     }
     for (const ByteDifference& byte : changes.bytes) {
         list.push_back({{"offset", byte.offset}, {"before", byte.a}, {"after", byte.b}});

@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -371,9 +372,12 @@ void loadImagesFromState() {
     readOrStop(file, [file] {
         const toml::table state = toml::parse_file(file);
         const toml::array* devices = state["device"].as_array();
-        for (int device = 0; devices != nullptr && device < simreader_device_count() &&
-                             static_cast<std::size_t>(device) < devices->size();
-             ++device) {
+        if (devices == nullptr) {
+            return;
+        }
+        // The bus's devices by their place; a state of another bus may hold more or fewer.
+        const int count = std::min(simreader_device_count(), static_cast<int>(devices->size()));
+        for (int device = 0; device < count; ++device) {
             if (const toml::node* image = tableOf(*devices->get(device), "device").get("image")) {
                 simreader_set_image(device, fromHex(*image, ImageSize, "image").data());
             }
