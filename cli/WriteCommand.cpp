@@ -379,7 +379,7 @@ void addWriteCommand(CommandLine& commands) {
         commands.add("write", "Write a file to the reader (or --all), verified, backed up first",
                      [options](Session& session) { return write(session, *options); });
     command.add_option("FILE", options->file, "A profile or a raw image")->required();
-    command.add_flag("--all", options->all, "Write every reader present, one after another");
+    command.add_flag("--all", options->all, "Write every reader present, all at the same time");
     command.add_flag("--check", options->check,
                      "Only say what the write would change: read each reader, write nothing");
     command.add_flag("--raw", options->raw,
