@@ -282,16 +282,19 @@ void MainWindow::select(std::size_t row, int index) {
 }
 
 std::u16string MainWindow::text(std::size_t row) const {
-    HWND const edit = controls_[row];
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    const std::wstring text = windowText(controls_[row]);
     return {text.begin(), text.end()};
 }
 
 void MainWindow::setText(std::size_t row, std::u16string_view text) {
     const std::wstring wideText(text.begin(), text.end());
     SetWindowTextW(controls_[row], wideText.c_str());
+}
+
+void initCommonControls() {
+    const INITCOMMONCONTROLSEX controls{
+        sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
 }
 
 int runMessageLoop(HWND window) {
