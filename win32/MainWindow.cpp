@@ -257,18 +257,9 @@ bool MainWindow::checked(std::size_t row) const {
 }
 
 void MainWindow::setChecked(std::size_t row, bool checked) {
+    // Only this button: form::showSettings clears a radio button's partner itself.
     SendMessageW(controls_[row], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     if (form::formLayout()[row].kind == form::ControlKind::RadioButton) {
-        // A radio button checked here clears its partner, as one checked by the operator does.
-        if (checked) {
-            const auto& rows = form::formLayout();
-            for (std::size_t sibling = 0; sibling < rows.size(); ++sibling) {
-                if (sibling != row && rows[sibling].kind == form::ControlKind::RadioButton &&
-                    rows[sibling].parentRow == rows[row].parentRow) {
-                    SendMessageW(controls_[sibling], BM_SETCHECK, BST_UNCHECKED, 0);
-                }
-            }
-        }
         keepRadioTabStops(row);
     }
 }
