@@ -1,4 +1,5 @@
 #include "AccessibleNames.h"
+#include "QtText.h"
 
 #include "form/AccessibleNames.h"
 
@@ -9,7 +10,7 @@ namespace app {
 void nameControls(const FormWidgets& widgets) {
     for (const form::AccessibleName& named : form::accessibleNames()) {
         auto* const control = widgets.control<QWidget>(named.control);
-        control->setAccessibleName(QString::fromStdString(named.name));
+        control->setAccessibleName(qText(named.name));
         if (named.label) {
             widgets.control<QLabel>(*named.label, "label")->setBuddy(control);
         }

@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include "QtText.h"
+
 #include "form/Layout.h"
 
 #include <QFontDatabase>
@@ -13,10 +15,7 @@ namespace {
 // asking the font configuration for the missing family's substitutes, once per font.
 QFont pixelFont(form::FontRole role, const QStringList& nearest, QFont::StyleHint hint) {
     const form::Font wanted = form::fontOf(role);
-    const QStringList wantedFirst =
-        QStringList{
-            QString::fromUtf8(wanted.family.data(), static_cast<qsizetype>(wanted.family.size()))} +
-        nearest;
+    const QStringList wantedFirst = QStringList{qText(wanted.family)} + nearest;
     const QStringList installed = QFontDatabase::families();
     QStringList families;
     for (const QString& family : wantedFirst) {

@@ -1,6 +1,7 @@
 #include "FormBuilder.h"
 
 #include "Fonts.h"
+#include "QtText.h"
 #include "SettingsControls.h"
 
 #include "form/TabChain.h"
@@ -20,10 +21,6 @@
 
 namespace app {
 namespace {
-
-QString qText(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QStringList listEntries(const form::ControlRow& row) {
     QStringList entries;

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "Fonts.h"
 #include "FormBuilder.h"
+#include "QtText.h"
 
 #include "form/SettingsBinding.h"
 #include "form/Texts.h"
@@ -24,9 +25,7 @@ namespace {
 
 constexpr QSize ClientSize(form::ClientSize.width, form::ClientSize.height);
 
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+using app::qText;
 
 // Builds every control inside a scroll area that fills the window, so that a window made
 // smaller than its contents scrolls instead of squeezing them.

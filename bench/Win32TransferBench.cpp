@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s [RUNS]\n", argv[0]);
         return 2;
     }
-    initCommonControls();
+    win32::initCommonControls();
     winsim::SimulatedWindowsBus bus;
     bus.add(winsim::reader("rdr"));
     // The window as the program makes and shows it, on the system's clock; while the bus lives,

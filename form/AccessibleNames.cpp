@@ -72,12 +72,11 @@ std::vector<AccessibleName> buildNames() {
             const std::string spoken =
                 std::string(config::CardFormatNames[format]) + " track " + std::to_string(track);
             for (const SpokenPart& part : trackParts) {
-                const std::optional<std::size_t> label =
-                    *part.labelHead ? std::optional(rowNamed(config::formatControlName(
-                                          part.labelHead, format, "", track)))
-                                    : std::nullopt;
+                const std::string label =
+                    *part.labelHead ? config::formatControlName(part.labelHead, format, "", track)
+                                    : "";
                 names.push_back({rows[config::trackField({format, track, part.part})],
-                                 spoken + part.said, label});
+                                 spoken + part.said, labelRow(label)});
             }
         }
     }

@@ -229,6 +229,17 @@ std::span<const std::size_t> settingRows() {
     return layout().settingRows;
 }
 
+std::vector<std::size_t> pagesOf(std::size_t pageControl) {
+    const auto& rows = formLayout();
+    std::vector<std::size_t> pages;
+    for (std::size_t row = pageControl + 1; row < rows.size(); ++row) {
+        if (rows[row].parentRow == pageControl && rows[row].kind == ControlKind::Page) {
+            pages.push_back(row);
+        }
+    }
+    return pages;
+}
+
 const std::vector<std::string>& listItems(const ControlRow& list) {
     static const std::vector<std::string> none;
     return list.kind == ControlKind::ComboBox && list.setting

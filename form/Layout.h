@@ -112,6 +112,9 @@ std::size_t rowNamed(std::string_view name);
 // The row of each bound control, by its position in config::settingFields().
 std::span<const std::size_t> settingRows();
 
+// The pages of a page control (a row), in the order they were made.
+std::vector<std::size_t> pagesOf(std::size_t pageControl);
+
 // The fixed entries of a drop-down list, by index: its choices in the settings table.
 const std::vector<std::string>& listItems(const ControlRow& list);
 

@@ -16,10 +16,8 @@ void appendChain(std::size_t parent, std::vector<std::size_t>& chain) {
             break;
         case ControlKind::PageControl:
             chain.push_back(child);
-            for (std::size_t page = child + 1; page < rows.size(); ++page) {
-                if (rows[page].parentRow == child && rows[page].kind == ControlKind::Page) {
-                    appendChain(page, chain);
-                }
+            for (const std::size_t page : pagesOf(child)) {
+                appendChain(page, chain);
             }
             break;
         default:

@@ -1,5 +1,7 @@
 #include "win32/ContainerWindows.h"
 
+#include <optional>
+
 namespace win32 {
 namespace {
 
@@ -35,23 +37,30 @@ LRESULT toMainWindow(HWND container, UINT message, WPARAM wParam, LPARAM lParam)
     return SendMessageW(GetAncestor(container, GA_ROOT), message, wParam, lParam);
 }
 
-LRESULT CALLBACK pageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+// What every container does before its own procedure: its controls' notifications go on to the
+// main window, and it paints its face. Nothing when the message is neither.
+std::optional<LRESULT> containerMessage(HWND container, UINT message, WPARAM wParam,
+                                        LPARAM lParam) {
     if (isNotification(message)) {
-        return toMainWindow(page, message, wParam, lParam);
+        return toMainWindow(container, message, wParam, lParam);
     }
-    if (eraseFace(page, message, wParam)) {
+    if (eraseFace(container, message, wParam)) {
         return 1;
+    }
+    return std::nullopt;
+}
+
+LRESULT CALLBACK pageProcedure(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (const auto handled = containerMessage(page, message, wParam, lParam)) {
+        return *handled;
     }
     return DefWindowProcW(page, message, wParam, lParam);
 }
 
 LRESULT CALLBACK forwarding(HWND container, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                             DWORD_PTR) {
-    if (isNotification(message)) {
-        return toMainWindow(container, message, wParam, lParam);
-    }
-    if (eraseFace(container, message, wParam)) {
-        return 1;
+    if (const auto handled = containerMessage(container, message, wParam, lParam)) {
+        return *handled;
     }
     return DefSubclassProc(container, message, wParam, lParam);
 }

@@ -59,17 +59,6 @@ std::size_t windowParentOf(std::size_t row) {
     return rows[row].kind == ControlKind::Page ? rows[parent].parentRow : parent;
 }
 
-std::vector<std::size_t> pagesOf(std::size_t pageControl) {
-    const auto& rows = form::formLayout();
-    std::vector<std::size_t> pages;
-    for (std::size_t row = pageControl + 1; row < rows.size(); ++row) {
-        if (rows[row].parentRow == pageControl && rows[row].kind == ControlKind::Page) {
-            pages.push_back(row);
-        }
-    }
-    return pages;
-}
-
 // The children of a window (a row, or form::WindowRow) from the top of the stack down: the tab
 // chain, each control after the label that names it and each page control followed by its
 // pages; then the rest in the order they were made.
@@ -87,7 +76,7 @@ std::vector<std::size_t> stackOf(std::size_t parent) {
         }
         stack.push_back(row);
         if (rows[row].kind == ControlKind::PageControl) {
-            for (const std::size_t page : pagesOf(row)) {
+            for (const std::size_t page : form::pagesOf(row)) {
                 stack.push_back(page);
             }
         }
@@ -327,7 +316,7 @@ void FormControls::place(UINT dpi) {
 void FormControls::showSelectedPage(std::size_t pageControl) {
     const auto selected =
         static_cast<std::size_t>(SendMessageW(windows_.at(pageControl), TCM_GETCURSEL, 0, 0));
-    const std::vector<std::size_t> pages = pagesOf(pageControl);
+    const std::vector<std::size_t> pages = form::pagesOf(pageControl);
     for (std::size_t index = 0; index < pages.size(); ++index) {
         ShowWindow(windows_[pages[index]], index == selected ? SW_SHOW : SW_HIDE);
     }

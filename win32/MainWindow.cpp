@@ -257,18 +257,9 @@ bool MainWindow::checked(std::size_t row) const {
 }
 
 void MainWindow::setChecked(std::size_t row, bool checked) {
+    // Only this button: form::showSettings clears a radio button's partner itself.
     SendMessageW(controls_[row], BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
     if (form::formLayout()[row].kind == form::ControlKind::RadioButton) {
-        // A radio button checked here clears its partner, as one checked by the operator does.
-        if (checked) {
-            const auto& rows = form::formLayout();
-            for (std::size_t sibling = 0; sibling < rows.size(); ++sibling) {
-                if (sibling != row && rows[sibling].kind == form::ControlKind::RadioButton &&
-                    rows[sibling].parentRow == rows[row].parentRow) {
-                    SendMessageW(controls_[sibling], BM_SETCHECK, BST_UNCHECKED, 0);
-                }
-            }
-        }
         keepRadioTabStops(row);
     }
 }
@@ -282,16 +273,19 @@ void MainWindow::select(std::size_t row, int index) {
 }
 
 std::u16string MainWindow::text(std::size_t row) const {
-    HWND const edit = controls_[row];
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size()))));
+    const std::wstring text = windowText(controls_[row]);
     return {text.begin(), text.end()};
 }
 
 void MainWindow::setText(std::size_t row, std::u16string_view text) {
     const std::wstring wideText(text.begin(), text.end());
     SetWindowTextW(controls_[row], wideText.c_str());
+}
+
+void initCommonControls() {
+    const INITCOMMONCONTROLSEX controls{
+        sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
 }
 
 int runMessageLoop(HWND window) {

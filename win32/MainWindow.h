@@ -67,6 +67,9 @@ private:
     form::WindowFlow flow_;
 };
 
+// Registers the common controls the window is made of, once per process, before it is made.
+void initCommonControls();
+
 // Runs the message loop, with the dialog keys (Tab, Alt with a letter) for window, until the
 // loop is told to quit; returns the exit code.
 int runMessageLoop(HWND window);

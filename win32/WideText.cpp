@@ -1,7 +1,5 @@
 #include "win32/WideText.h"
 
-#include "win32/Windows.h"
-
 #include <climits>
 #include <stdexcept>
 
@@ -39,6 +37,13 @@ std::string utf8(std::wstring_view wide) {
                      '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), lengthOf(text.size()), nullptr,
                         nullptr);
+    return text;
+}
+
+std::wstring windowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
     return text;
 }
 

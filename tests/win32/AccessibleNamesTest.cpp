@@ -53,7 +53,7 @@ std::string accessibleName(HWND control) {
 
 TEST(WindowAccessibleNames, EveryControlInTheTabChainIsNamedAsTheLayoutNamesIt) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    initCommonControls();
+    win32::initCommonControls();
     {
         const win32::MainWindow window;
         std::map<std::size_t, std::string> given;

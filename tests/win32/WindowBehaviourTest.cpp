@@ -42,7 +42,7 @@ std::string commandsOf(const winsim::SimulatedWindowsBus& bus) {
 
 class WindowBehaviour : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { initCommonControls(); }
+    static void SetUpTestSuite() { win32::initCommonControls(); }
 
     // The window as the program makes it: built, then its HID library bound.
     void open() {

@@ -68,7 +68,7 @@ std::wstring tabText(HWND pages, int index) {
 class WindowLayout : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        initCommonControls();
+        win32::initCommonControls();
         window = std::make_unique<win32::MainWindow>();
     }
     static void TearDownTestSuite() { window.reset(); }
