@@ -1,7 +1,9 @@
 #include "Application.h"
 
+#include "WindowIcon.h"
+
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 
@@ -25,14 +27,12 @@ QString currentExceptionMessage(const std::exception_ptr& error) {
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
-    // Read as the PNGs they are: a reader left to find the format loads every image format
-    // plugin to ask it first.
     QIcon icon;
-    for (const QString& file :
-         {QStringLiteral(":/veltrane-32.png"), QStringLiteral(":/veltrane.png")}) {
-        QImageReader png(file, "png");
-        png.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(png.read()));
+    for (const IconRender& render : windowIconRenders()) {
+        // Already in the pixmaps' own format: nothing is decoded or converted.
+        icon.addPixmap(
+            QPixmap::fromImage(QImage(reinterpret_cast<const uchar*>(render.pixels), render.size,
+                                      render.size, QImage::Format_ARGB32_Premultiplied)));
     }
     setWindowIcon(icon);
     // Desktops match the running window to its desktop entry, and so to its icon, by this id.
