@@ -129,8 +129,13 @@ void withReader(Session& session, const reader::ReaderCandidate& chosen,
 }
 
 config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen) {
-    reader::ReaderBlockCommands commands;
     form::GapPacer pacer;
+    return readImage(session, chosen, pacer);
+}
+
+config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen,
+                                  transfer::Pacer& pacer) {
+    reader::ReaderBlockCommands commands;
     ProgressBar bar(session.console().err, session.showsProgress());
     config::ConfigParameter image{};
     const transfer::TransferOutcome outcome = transfer::loadImage(image, commands, pacer, bar);

@@ -7,6 +7,7 @@
 #include "cli/Session.h"
 #include "config/ConfigParameter.h"
 #include "reader/HidLink.h"
+#include "transfer/Transfer.h"
 
 #include <functional>
 #include <string>
@@ -39,6 +40,10 @@ void withReader(Session& session, const reader::ReaderCandidate& chosen,
 // Inside withReader: the reader's whole image, with the progress bar on a terminal. Throws
 // Failure (Unchanged) naming the command that failed.
 config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen);
+
+// The same, paced by pacer, so that commands sent after it keep the reader's gap from its end.
+config::ConfigParameter readImage(Session& session, const reader::ReaderCandidate& chosen,
+                                  transfer::Pacer& pacer);
 
 // Why a reader could not be opened, in a few words, with what the system said:
 // "permission denied (Failed to open ...)".

@@ -135,7 +135,9 @@ void reportOutcome(ReaderReport& report, const transfer::VerifiedWriteOutcome& o
 // Inside withReader: everything from the read to the verified write.
 void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& backups,
                      ReaderReport& report) {
-    const config::ConfigParameter current = readImage(session, report.reader);
+    // One pacer from the first read to the last: the erase keeps the reader's gap after the read.
+    form::GapPacer pacer;
+    const config::ConfigParameter current = readImage(session, report.reader, pacer);
     try {
         report.backup = saveBackup(backups, report.reader, current);
     } catch (const std::system_error& error) {
@@ -152,7 +154,6 @@ void writeHeldReader(Session& session, const ConfigFile& file, const fs::path& b
     }
 
     reader::ReaderBlockCommands commands;
-    form::GapPacer pacer;
     ProgressBar bar(session.console().err, session.showsProgress());
     // What is said should a second interrupt end the program in the middle of the write.
     ReaderReport abandoned = report;

@@ -50,8 +50,8 @@ VerifiedWriteOutcome writeVerified(const config::ConfigParameter& current,
     auto run = [&](AttemptKind kind, const config::ConfigParameter& image) {
         if (!attempts.empty()) {
             reconnect();
-            pacer.waitBeforeBlock();
         }
+        pacer.waitBeforeBlock();
         observer.attemptStarted(kind);
         attempts.push_back({kind, attempt(image, commands, pacer, observer)});
         observer.attemptFinished(attempts.back());

@@ -80,8 +80,8 @@ public:
 //   may have been carried out all the same: reconnect() and read it back whole; Unchanged when
 //   it holds current;
 // - otherwise, or after any other failure, reconnect() and an attempt with current.
-// The pacer is asked to wait before each attempt after the first, so that the reader's gap
-// holds between a failed command and the next attempt's erase.
+// The pacer is asked to wait before each attempt's erase, so that the reader's gap holds after
+// the read of current (give the pacer that paced it) and after a failed command.
 [[nodiscard]] VerifiedWriteOutcome writeVerified(const config::ConfigParameter& current,
                                                  const config::ConfigParameter& target,
                                                  reader::BlockCommands& commands,

@@ -94,6 +94,11 @@ TEST_F(WriteCommand, WritesAProfileOverTheReaderAndVerifiesIt) {
     EXPECT_EQ(sim.image(device), expected);
     EXPECT_FALSE(config::decodeSettings(sim.image(device)).flag("CheckBoxBeep"));
     EXPECT_EQ(commandRuns(sim), "r32 e1 w32 r32");
+    // The reader's gap holds before every command, the erase after the first read included.
+    for (int i = 1; i < sim.command_count(); ++i) {
+        const std::chrono::nanoseconds gap(sim.command(i).sent_ns - sim.command(i - 1).reply_ns);
+        EXPECT_GE(gap, reader::BlockCommandGap) << "before command " << i;
+    }
     // The image read before the write is kept, named by the serial and the time.
     const auto kept = backups();
     ASSERT_EQ(kept.size(), 1u);

@@ -223,7 +223,7 @@ TEST(VerifiedWrite, WritesReadsEveryBlockBackAndComparesIt) {
     EXPECT_EQ(outcome.state, WriteState::Verified);
     EXPECT_EQ(outcome.attempts, std::vector{verified(Write)});
     EXPECT_EQ(bench.reader.image, Target);
-    Trace expected{"attempt write", "download", "erase 0"};
+    Trace expected{"wait", "attempt write", "download", "erase 0"};
     for (std::size_t k = 0; k < 32; ++k) {
         expected.insert(expected.end(), {"wait", "write " + std::to_string(16 * k)});
     }
