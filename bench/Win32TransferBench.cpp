@@ -69,10 +69,6 @@ std::optional<int> runsFrom(std::string_view text) {
     return runs;
 }
 
-void click(const win32::MainWindow& window, std::string_view button) {
-    SendMessageW(window.control(button), BM_CLICK, 0, 0);
-}
-
 // Runs the transfer and prints its figures; false when a run did not go through.
 bool bench(const winsim::SimulatedWindowsBus& bus, const win32::MainWindow& window,
            const Transfer& transfer, int runs) {
@@ -80,7 +76,7 @@ bool bench(const winsim::SimulatedWindowsBus& bus, const win32::MainWindow& wind
     std::vector<double> longestGaps;
     for (int run = 0; run < runs; ++run) {
         const std::size_t first = bus.commandTimes().size();
-        click(window, transfer.button);
+        click(window.control(transfer.button));
         const Span span = spanOf(timesFrom(bus, first), transfer.commands);
         if (!span.complete) {
             std::fprintf(stderr, "%s: the transfer did not go through\n", transfer.name);
@@ -121,8 +117,8 @@ int main(int argc, char** argv) {
     pumpMessages();
     // Once each first: the first command of a run searches for the reader and opens it, which
     // falls before the first command reaches it, but the first paints warm caches up.
-    click(window, Download.button);
-    click(window, Load.button);
+    click(window.control(Download.button));
+    click(window.control(Load.button));
     pumpMessages();
 
     const bool done = bench(bus, window, Download, *runs) && bench(bus, window, Load, *runs);

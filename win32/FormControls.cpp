@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace win32 {
 namespace {
@@ -248,11 +249,13 @@ FormControls::FormControls(HWND window, UINT dpi) {
 
 void FormControls::place(UINT dpi) {
     const auto& rows = form::formLayout();
-    fonts_.emplace(dpi);
+    WindowFonts fonts(dpi);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         SendMessageW(windows_[row], WM_SETFONT,
-                     reinterpret_cast<WPARAM>(fonts_->of(rows[row].font())), TRUE);
+                     reinterpret_cast<WPARAM>(fonts.of(rows[row].font())), TRUE);
     }
+    // The fonts of the last DPI go only now, when no control holds them any more.
+    fonts_ = std::move(fonts);
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const form::ControlRow& control = rows[row];
         if (control.kind == ControlKind::Page) {

@@ -66,13 +66,13 @@ void centre(HWND window, UINT dpi) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void showError(HWND window, const std::string& message) {
+} // namespace
+
+void showError(HWND owner, std::string_view message) {
     const std::wstring text = wide(message);
     const std::wstring caption = wide(form::text::WindowCaption);
-    MessageBoxW(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
-
-} // namespace
 
 MainWindow::MainWindow(const form::WindowSeams& seams)
     : window_(createWindow())

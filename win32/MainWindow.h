@@ -67,6 +67,9 @@ private:
     form::WindowFlow flow_;
 };
 
+// The error box, over owner (or none): the window's caption, the message and one OK button.
+void showError(HWND owner, std::string_view message);
+
 // Registers the common controls the window is made of, once per process, before it is made.
 void initCommonControls();
 

@@ -1,7 +1,4 @@
 #include "win32/MainWindow.h"
-#include "win32/WideText.h"
-
-#include "form/Texts.h"
 
 #include <exception>
 
@@ -13,9 +10,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
         ShowWindow(window.handle(), show);
         return win32::runMessageLoop(window.handle());
     } catch (const std::exception& error) {
-        const std::wstring text = win32::wide(error.what());
-        const std::wstring caption = win32::wide(form::text::WindowCaption);
-        MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+        win32::showError(nullptr, error.what());
     }
     return 1;
 }

@@ -5,8 +5,9 @@
 
 #include "tests/realhid/CliCase.h"
 
+#include "tests/win32/WindowDriving.h"
+
 #include "win32/MainWindow.h"
-#include "win32/WideText.h"
 
 #include "config/ConfigParameter.h"
 #include "config/Settings.h"
@@ -21,49 +22,30 @@ using namespace realhid;
 
 using RealHidWineWindow = CliCase;
 
-std::vector<std::string> logLines(HWND log) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(log)) + 1, L'\0');
-    text.resize(
-        static_cast<std::size_t>(GetWindowTextW(log, text.data(), static_cast<int>(text.size()))));
-    const std::string all = win32::utf8(text);
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(all.substr(start, end - start));
-    }
-    lines.push_back(all.substr(start));
-    return lines;
-}
-
 // Emulator: one reader.
 TEST_F(RealHidWineWindow, DownloadThenLoadLeaveTheWindowsImageOnTheReader) {
-    const INITCOMMONCONTROLSEX controls{
-        sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
-    InitCommonControlsEx(&controls);
+    win32::initCommonControls();
     win32::MainWindow window;
     window.created();
-    const auto click = [&](std::string_view button) {
-        SendMessageW(window.control(button), BM_CLICK, 0, 0);
-    };
     SetWindowTextW(window.control("EditPrefixISO1"), L"AB");
-    SendMessageW(window.control("CheckBoxJISLRC2"), BM_CLICK, 0, 0);
+    click(window.control("CheckBoxJISLRC2"));
     config::ConfigParameter expected = config::DefaultConfig;
     expected[config::trackPrefixOffset(config::ISO, 1)] = 'A';
     expected[config::trackPrefixOffset(config::ISO, 1) + 1] = 'B';
     expected[config::trackFormatFlagsOffset(config::JIS, 2)] = 0x90;
     const std::string expectedImage(expected.begin(), expected.end());
 
-    click("ButtonDownload");
+    click(window.control("ButtonDownload"));
     EXPECT_EQ(image("image_after.bin"), expectedImage);
     // What the load reads is shown: the changes made since are undone.
     SetWindowTextW(window.control("EditPrefixISO1"), L"ZZ");
-    click("ButtonLoad");
+    click(window.control("ButtonLoad"));
 
     const std::vector<std::string> expectedLog = {
         "==> Reload Default ConfigParameter !",      "    OK!",  "",
         "==> Download ConfigParameter To Reader...", "     OK!", "",
         "==>Load ConfigParameter From Reader...",    "     OK!", ""};
-    EXPECT_EQ(logLines(window.control("Memo1")), expectedLog);
+    EXPECT_EQ(editLines(window.control("Memo1")), expectedLog);
     EXPECT_EQ(commands("hidraw0"), writesOf(expectedImage) + reads());
     EXPECT_EQ(image("image_after.bin"), expectedImage);
     EXPECT_EQ(config::ConfigBuffer, expected);

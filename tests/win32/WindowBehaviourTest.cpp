@@ -55,8 +55,6 @@ protected:
             window.reset();
         }
         pumpMessages(); // the quit that the close posts
-        MSG quit{};
-        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     }
 
     int plugReader(const config::ConfigParameter& image) {
@@ -65,7 +63,7 @@ protected:
         return bus.add(device);
     }
 
-    void click(std::string_view button) { SendMessageW(window->control(button), BM_CLICK, 0, 0); }
+    void click(std::string_view button) { ::click(window->control(button)); }
 
     HoldRecorder clock;
     winsim::SimulatedWindowsBus bus;
@@ -76,7 +74,7 @@ TEST_F(WindowBehaviour, DownloadWritesTheSettingsShownIntoTheReader) {
     const int index = plugReader(randomImage(1));
     open();
     // A setting changed as the operator would: the reader must get it.
-    SendMessageW(window->control("CheckBoxBeep"), BM_CLICK, 0, 0);
+    click("CheckBoxBeep");
     config::ConfigParameter expected = config::DefaultConfig;
     config::Settings settings = config::decodeSettings(expected);
     settings["CheckBoxBeep"] = !settings.flag("CheckBoxBeep");

@@ -33,15 +33,5 @@ private:
 
 // The log's lines, as the log edit holds them.
 inline std::vector<std::string> logLines(const win32::MainWindow& window) {
-    const std::string text = windowTextUtf8(window.control("Memo1"));
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    if (text.empty()) {
-        return lines;
-    }
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    lines.push_back(text.substr(start));
-    return lines;
+    return editLines(window.control("Memo1"));
 }
