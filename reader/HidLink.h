@@ -47,8 +47,8 @@ struct [[nodiscard]] OpenResult {
     friend bool operator==(const OpenResult&, const OpenResult&) = default;
 };
 
-// All of them act on the calling thread's one open reader. Without the HID library they find nothing
-// and every call fails.
+// All of them act on the calling thread's one open reader. Without the HID library they find
+// nothing and every call fails.
 namespace link {
 
 // The present interfaces with a reader identity, in the system's order. No device is opened
