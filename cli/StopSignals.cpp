@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #ifdef _WIN32
@@ -31,7 +32,9 @@ std::atomic<int> asked{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 struct FixedText {
-    std::array<char, 4096> bytes{};
+    // Room for a not-restored line with long paths: it names the backup twice. Untouched
+    // slots cost no memory.
+    std::array<char, 16384> bytes{};
     std::size_t size = 0;
 
     void set(std::string_view text) {
@@ -70,13 +73,24 @@ void freeSlot(std::size_t slot) {
     holdSlots[slot].taken = false;
 }
 
-// Every live hold's text of one kind, in the order of their slots.
-template <typename Say> void sayEach(FixedText HoldSlot::*text, Say say) {
+// Every live hold's text of one kind, in the order of their slots, or the first most of them.
+template <typename Say>
+void sayEach(FixedText HoldSlot::*text, Say say,
+             std::size_t most = std::numeric_limits<std::size_t>::max()) {
     for (const HoldSlot& slot : holdSlots) {
-        if (slot.ready) {
+        if (most > 0 && slot.ready) {
             say((slot.*text).bytes.data(), (slot.*text).size);
+            --most;
         }
     }
+}
+
+// What an abort says: every reader's line on stderr, and on stdout one hold's output, which is
+// a whole document (--json's), so that stdout stays one document however many readers were
+// being written.
+template <typename SayOn> void sayAbort(SayOn sayOn) {
+    sayEach(&HoldSlot::message, sayOn(false));
+    sayEach(&HoldSlot::output, sayOn(true), 1);
 }
 
 // Notes a stop unless one is noted already; whether it was the first.
@@ -116,11 +130,10 @@ void say(const char* text) {
 }
 
 [[noreturn]] void abortNow() {
-    sayEach(&HoldSlot::message, [](const char* text, std::size_t size) {
-        say(GetStdHandle(STD_ERROR_HANDLE), text, size);
-    });
-    sayEach(&HoldSlot::output, [](const char* text, std::size_t size) {
-        say(GetStdHandle(STD_OUTPUT_HANDLE), text, size);
+    sayAbort([](bool output) {
+        return [output](const char* text, std::size_t size) {
+            say(GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), text, size);
+        };
     });
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(ExitCode::NotRestored));
     ExitProcess(static_cast<UINT>(ExitCode::NotRestored));
@@ -196,10 +209,11 @@ void say(const char* text) {
 }
 
 [[noreturn]] void abortNow() {
-    sayEach(&HoldSlot::message,
-            [](const char* text, std::size_t size) { say(STDERR_FILENO, text, size); });
-    sayEach(&HoldSlot::output,
-            [](const char* text, std::size_t size) { say(STDOUT_FILENO, text, size); });
+    sayAbort([](bool output) {
+        return [output](const char* text, std::size_t size) {
+            say(output ? STDOUT_FILENO : STDERR_FILENO, text, size);
+        };
+    });
     _exit(static_cast<int>(ExitCode::NotRestored));
 }
 

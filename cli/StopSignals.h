@@ -42,7 +42,8 @@ public:
 class HeldStop {
 public:
     // abortMessage is said on stderr (as one "veltranectl: " line), and abortOutput printed on
-    // stdout, if a second SIGINT ends the program meanwhile: every live hold's, in turn.
+    // stdout, if a second SIGINT ends the program meanwhile: every live hold's message in turn,
+    // and one hold's output, so that stdout holds one document (--json's) however many live.
     HeldStop(std::string_view abortMessage, std::string_view abortOutput);
     // Releases the hold, should release() not have been called.
     ~HeldStop();

@@ -119,17 +119,23 @@ INSTANTIATE_TEST_SUITE_P(Cli, StopDuringTheWrite,
                                               true}),
                          [](const testing::TestParamInfo<Stop>& info) { return info.param.name; });
 
+// Far into both writes of two readers written at once: each reader takes 97 exchanges, from the
+// 32 reads and the erase on. The exchanges are counted over the bus, so both readers pause at
+// that one, whichever takes it.
+constexpr int BothWriting = 120;
+
+// A second reader, SN-2, that pauses at BothWriting too.
+std::string secondReaderPausing() {
+    return "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-2\"\n"
+           "faults = [{ exchange = " +
+           std::to_string(BothWriting) + ", kind = \"pause\", fifo = \"release\" }]\n";
+}
+
 // Asked to stop while several readers are being written at once, the run holds the stop for each
 // of them, lets every write end, and says how each reader was left.
 TEST_F(StopProcess, HoldsTheStopForEveryReaderBeingWritten) {
-    // Far into both writes: each reader takes 97 exchanges, from the 32 reads and the erase on.
-    // The exchanges are counted over the bus, so both readers pause at that one, whichever
-    // takes it.
-    constexpr int BothWriting = 120;
-    const auto run =
-        veltranectl("run", {"--json", "write", "--all", targetFile()}, BothWriting,
-                    "[[device]]\nvendor_id = 0x0801\nproduct_id = 3\nserial_number = \"SN-2\"\n"
-                    "faults = [{ exchange = 120, kind = \"pause\", fifo = \"release\" }]\n");
+    const auto run = veltranectl("run", {"--json", "write", "--all", targetFile()}, BothWriting,
+                                 secondReaderPausing());
     PauseRelease paused((folder / "release").string(), *run);
     ASSERT_TRUE(paused.reached()) << run->restOfErrors();
 
@@ -179,6 +185,29 @@ TEST_F(StopProcess, ASecondInterruptStopsAtOnceAndNamesTheBackup) {
     EXPECT_EQ(run->restOfErrors(), "veltranectl: " + line + "\n");
     EXPECT_EQ(nlohmann::json::parse(output("run")),
               (nlohmann::json{{"exit_code", 5}, {"error", line}}));
+}
+
+// With several readers being written, a second SIGINT names each reader on stderr, and stdout
+// still holds one JSON document.
+TEST_F(StopProcess, ASecondInterruptDuringSeveralWritesPrintsOneDocument) {
+    const auto run = veltranectl("run", {"--json", "write", "--all", targetFile()}, BothWriting,
+                                 secondReaderPausing());
+    PauseRelease paused((folder / "release").string(), *run);
+    ASSERT_TRUE(paused.reached()) << run->restOfErrors();
+
+    run->signal(SIGINT);
+    ASSERT_NE(run->nextErrorLine(), "");
+    run->signal(SIGINT);
+
+    EXPECT_EQ(run->wait(), 5);
+    const std::string said = run->restOfErrors();
+    for (const std::string serial : {"SN-1", "SN-2"}) {
+        EXPECT_NE(said.find(" (serial \"" + serial + "\"): NOT RESTORED"), std::string::npos)
+            << said;
+    }
+    const auto json = nlohmann::json::parse(output("run"));
+    EXPECT_EQ(json["exit_code"], 5);
+    EXPECT_NE(said.find(json["error"].get<std::string>()), std::string::npos) << said;
 }
 
 // Before the erase a stop ends the run at once: the reader is as it was, and no backup or
