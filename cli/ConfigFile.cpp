@@ -61,16 +61,19 @@ std::optional<std::string> signOfProfile(std::string_view bytes) {
     return std::nullopt;
 }
 
+// Why a file of that many bytes is no raw image.
+std::string notRawImage(std::size_t size) {
+    return "not a raw image (it has " + std::to_string(size) + " bytes, a raw image exactly " +
+           std::to_string(config::ConfigSize) + ")";
+}
+
 } // namespace
 
 ConfigFile readConfigFile(const std::string& path, FileReading reading) {
     const std::string bytes = readWholeFile(path);
     if (reading == FileReading::RawImage) {
         if (bytes.size() != config::ConfigSize) {
-            throw Failure(ExitCode::BadUsage, path + ": not a raw image (it has " +
-                                                  std::to_string(bytes.size()) +
-                                                  " bytes, a raw image exactly " +
-                                                  std::to_string(config::ConfigSize) + ")");
+            throw Failure(ExitCode::BadUsage, path + ": " + notRawImage(bytes.size()));
         }
     } else if (const std::optional<std::string> sign = signOfProfile(bytes)) {
         try {
@@ -84,11 +87,9 @@ ConfigFile readConfigFile(const std::string& path, FileReading reading) {
             throw Failure(ExitCode::BadUsage, why + invalid.what());
         }
     } else if (bytes.size() != config::ConfigSize) {
-        throw Failure(ExitCode::BadUsage,
-                      path + ": not a profile (its first setting is not " +
-                          profile::formatSetting() + ") and not a raw image (it has " +
-                          std::to_string(bytes.size()) + " bytes, a raw image exactly " +
-                          std::to_string(config::ConfigSize) + ")");
+        throw Failure(ExitCode::BadUsage, path + ": not a profile (its first setting is not " +
+                                              profile::formatSetting() + ") and " +
+                                              notRawImage(bytes.size()));
     }
     config::ConfigParameter image;
     std::ranges::transform(bytes, image.begin(), [](char byte) { return std::uint8_t(byte); });

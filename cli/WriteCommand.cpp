@@ -47,9 +47,8 @@ struct WriteOptions {
 struct ReaderReport {
     reader::ReaderCandidate reader;
     ExitCode code = ExitCode::Success;
-    std::string state;    // for --json: verified, up_to_date, restored, not_restored, unchanged,
-                          // not_opened; a check's up_to_date or would_change
-    bool changed = false; // written, or for a check, would be
+    std::string state; // for --json: verified, up_to_date, restored, not_restored, unchanged,
+                       // not_opened; a check's up_to_date or would_change
     std::string line;
     std::optional<Differences> changes; // a check's
     std::optional<fs::path> backup;
@@ -90,7 +89,6 @@ std::string retryCommand(const std::string& path, const fs::path& backup) {
 
 void reportNotRestored(ReaderReport& report, const std::string& why, const std::string& path) {
     report.code = ExitCode::NotRestored;
-    report.changed = true; // partly, or perhaps
     report.state = "not_restored";
     report.retry = retryCommand(path, *report.backup);
     const std::string state = ": NOT RESTORED, left in a partial or unknown state (";
@@ -106,7 +104,6 @@ void reportOutcome(ReaderReport& report, const transfer::VerifiedWriteOutcome& o
     switch (outcome.state) {
     case transfer::WriteState::Verified:
         report.state = "verified";
-        report.changed = true;
         report.line = who + ": written and verified";
         return;
     case transfer::WriteState::UpToDate:
@@ -200,7 +197,6 @@ void checkHeldReader(Session& session, const ConfigFile& file, ReaderReport& rep
     }
     report.code = ExitCode::Differ;
     report.state = "would_change";
-    report.changed = true;
     report.line = who + ": would change " + changesCount(*report.changes);
 }
 
@@ -253,6 +249,12 @@ Json changesJson(const Differences& changes) {
     return list;
 }
 
+// Whether the reader was written (a not-restored one partly, or perhaps), or for a check would be.
+bool changed(const ReaderReport& report) {
+    return report.state == "verified" || report.state == "not_restored" ||
+           report.state == "would_change";
+}
+
 Json reportJson(const ReaderReport& report, bool check) {
     Json json{{"reader", readerJson(report.reader)},
               {"state", report.state},
@@ -261,7 +263,7 @@ Json reportJson(const ReaderReport& report, bool check) {
               {"backup", report.backup ? Json(report.backup->string()) : Json(nullptr)},
               {"retry", report.retry ? Json(*report.retry) : Json(nullptr)},
               {"attempts", attemptsJson(report.attempts)},
-              {"changed", report.changed}};
+              {"changed", changed(report)}};
     if (check) {
         json["changes"] = report.changes ? changesJson(*report.changes) : Json::array();
     }

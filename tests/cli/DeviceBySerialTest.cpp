@@ -1,7 +1,5 @@
 #include "CliTestSupport.h"
 
-#include "profile/Patch.h"
-#include "profile/ProfileReader.h"
 #include "tests/profile/ProfileImages.h"
 
 namespace {
